@@ -1,0 +1,6 @@
+#include "statement/FormatSettings.h"
+
+FormatSettings& DefaultFormatSettings() {
+    static FormatSettings settings;
+    return settings;
+}
