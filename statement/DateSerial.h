@@ -21,4 +21,5 @@ struct DateParts {
 };
 // Decodes as the runtime does: negative serials count back from 1899-12-30 with the fraction
 // still meaning the time of day (|fraction|). The time is rounded to the nearest millisecond.
+// A value outside the years 1..9999, or not finite, gives all fields 0.
 DateParts DecodeDateTime(TDate value);

@@ -29,3 +29,6 @@ std::string FloatToStr(double value, const FormatSettings& fs);
 // in the mask's order, separated by the date separator; a two-digit year is windowed around
 // the current year as the runtime does). False when the text is not a date in that order.
 bool TryStrToDate(std::string_view s, TDate& value, const FormatSettings& fs);
+
+// The current year that two-digit years are windowed around; 0 (the default) follows the clock.
+void SetDateWindowYear(int year);

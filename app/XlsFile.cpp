@@ -1,0 +1,284 @@
+#include "app/XlsFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include "app/Biff8Writer.h"
+#include "app/CompoundFile.h"
+
+namespace {
+
+constexpr int MaxTextLength = 32767;  // UTF-16 units, in both formats
+// Spreadsheet serials agree with date values from 1 March 1900 (their day 61) to the end of
+// 9999; before that the formats count a 29 February 1900 that never was.
+constexpr TDate FirstSpreadsheetDate = 61;
+constexpr TDate PastLastSpreadsheetDate = 2958466;
+
+std::string Utf8(const QString& s) {
+    return s.toStdString();
+}
+
+std::u16string_view Utf16(const QString& s) {
+    return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
+}
+
+bool IsGeneral(const QString& format) {
+    return format.isEmpty() || format.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+// A file beside the target that receives the workbook and then replaces the target in one step.
+class TXlsFile::TempFile {
+public:
+    explicit TempFile(const QString& target) : target_(target) {
+        const QFileInfo info(target);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString candidate =
+                info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.') +
+                QString::number(QRandomGenerator::global()->generate(), 36) + QLatin1String(".tmp");
+            QFile file(candidate);
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                path_ = candidate;
+                return;
+            }
+            if (!file.exists()) break;  // the folder refuses, no name clash
+        }
+        throw TXlsError("cannot create a temporary file beside " + Utf8(target));
+    }
+
+    ~TempFile() {
+        if (!path_.isEmpty()) QFile::remove(path_);
+    }
+
+    const QString& Path() const { return path_; }
+
+    void ReplaceTarget() {
+        const QByteArray from = QFile::encodeName(path_);
+        const QByteArray to = QFile::encodeName(target_);
+        // On disk before the rename, so that a crash cannot leave an empty file in its place.
+        const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!synced) throw TXlsError("cannot flush " + Utf8(path_));
+        if (QFileInfo::exists(target_)) QFile::setPermissions(path_, QFile::permissions(target_));
+        if (std::rename(from.constData(), to.constData()) != 0)
+            throw TXlsError("cannot replace " + Utf8(target_) + ": " +
+                            std::generic_category().message(errno));
+        path_.clear();
+    }
+
+private:
+    QString target_;
+    QString path_;
+};
+
+class TXlsFile::Sheet {
+public:
+    virtual ~Sheet() = default;
+    // 0-based row and column; raise on what the format cannot hold.
+    virtual void Text(uint32_t row, uint32_t col, const QString& text) = 0;
+    virtual void Number(uint32_t row, uint32_t col, double value, const QString& format) = 0;
+    // Writes the complete file to the path that the sheet was made for.
+    virtual void Write() = 0;
+};
+
+namespace {
+
+// XLS: cells are kept until the end, since the shared strings come before the sheet.
+class XlsSheet final : public TXlsFile::Sheet {
+public:
+    explicit XlsSheet(const QString& path) : path_(path) {}
+
+    void Text(uint32_t row, uint32_t col, const QString& text) override {
+        book_.SetText(row, col, Utf16(text));
+    }
+
+    void Number(uint32_t row, uint32_t col, double value, const QString& format) override {
+        book_.SetNumber(row, col, value, Style(format));
+    }
+
+    void Write() override {
+        const std::vector<uint8_t> stream = book_.Finish();
+        QFile file(path_);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw TXlsError("cannot write " + Utf8(path_));
+        cfb::WriteSingleStreamFile(u"Workbook", stream, [&](std::span<const uint8_t> bytes) {
+            const auto size = static_cast<qint64>(bytes.size());
+            if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size)
+                throw TXlsError("cannot write " + Utf8(path_));
+        });
+        if (!file.flush()) throw TXlsError("cannot write " + Utf8(path_));
+        file.close();
+    }
+
+private:
+    uint16_t Style(const QString& format) {
+        if (IsGeneral(format)) return 0;
+        auto found = styles_.constFind(format);
+        if (found == styles_.constEnd())
+            found = styles_.insert(format, book_.AddNumberFormat(Utf16(format)));
+        return *found;
+    }
+
+    QString path_;
+    TBiff8Workbook book_;
+    QHash<QString, uint16_t> styles_;
+};
+
+// XLSX: libxlsxwriter in constant-memory mode writes each finished row to a scratch file, and
+// builds the workbook's zip archive at the end.
+class XlsxSheet final : public TXlsFile::Sheet {
+public:
+    explicit XlsxSheet(const QString& path) {
+        scratchFolder_ = QFile::encodeName(QDir::tempPath());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = scratchFolder_.data();
+        options.use_zip64 = LXW_FALSE;
+        book_ = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+        if (book_ == nullptr) throw TXlsError("cannot start an XLSX workbook");
+        sheet_ = workbook_add_worksheet(book_, nullptr);
+        if (sheet_ == nullptr) throw TXlsError("cannot add an XLSX sheet");
+    }
+
+    ~XlsxSheet() override {
+        if (book_ != nullptr) lxw_workbook_free(book_);  // discards, writes nothing
+    }
+
+    // Strings go in as strings: libxlsxwriter never reads a formula or a number into them.
+    void Text(uint32_t row, uint32_t col, const QString& text) override {
+        CheckColumn(col);
+        Check(worksheet_write_string(sheet_, row, static_cast<lxw_col_t>(col),
+                                     text.toUtf8().constData(), nullptr));
+    }
+
+    void Number(uint32_t row, uint32_t col, double value, const QString& format) override {
+        CheckColumn(col);
+        Check(worksheet_write_number(sheet_, row, static_cast<lxw_col_t>(col), value,
+                                     Format(format)));
+    }
+
+    void Write() override {
+        const lxw_error result = workbook_close(book_);  // frees the workbook in every case
+        book_ = nullptr;
+        Check(result);
+    }
+
+private:
+    // lxw_col_t is 16 bits wide: a larger column would wrap around.
+    static void CheckColumn(uint32_t col) {
+        if (col >= LXW_COL_MAX) throw TXlsError("an XLSX sheet holds at most 16384 columns");
+    }
+
+    static void Check(lxw_error result) {
+        if (result != LXW_NO_ERROR) throw TXlsError(lxw_strerror(result));
+    }
+
+    lxw_format* Format(const QString& format) {
+        if (IsGeneral(format)) return nullptr;
+        auto found = formats_.constFind(format);
+        if (found == formats_.constEnd()) {
+            lxw_format* added = workbook_add_format(book_);
+            if (added == nullptr) throw TXlsError("cannot add an XLSX number format");
+            format_set_num_format(added, format.toUtf8().constData());
+            found = formats_.insert(format, added);
+        }
+        return *found;
+    }
+
+    QByteArray scratchFolder_;
+    lxw_workbook* book_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;       // owned by book_
+    QHash<QString, lxw_format*> formats_;  // owned by book_
+};
+
+}  // namespace
+
+TXlsFile::TXlsFile(const QString& fileName) {
+    try {
+        temp_ = std::make_unique<TempFile>(fileName);
+        if (QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+            sheet_ = std::make_unique<XlsxSheet>(temp_->Path());
+        else
+            sheet_ = std::make_unique<XlsSheet>(temp_->Path());
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    }
+}
+
+TXlsFile::~TXlsFile() = default;
+
+void TXlsFile::Fail(const std::string& reason) {
+    if (error_.empty()) error_ = reason;
+}
+
+bool TXlsFile::Accept(int row, int col) {
+    if (!error_.empty()) return false;
+    if (row < 1 || col < 1) {
+        Fail("rows and columns count from 1");
+        return false;
+    }
+    if (row < lastRow_) {
+        Fail("rows must be filled in ascending order");
+        return false;
+    }
+    lastRow_ = row;
+    return true;
+}
+
+void TXlsFile::SetCellText(int row, int col, const QString& text) {
+    if (!Accept(row, col) || text.isEmpty()) return;
+    if (text.size() > MaxTextLength) return Fail("a cell holds at most 32767 characters");
+    try {
+        sheet_->Text(static_cast<uint32_t>(row - 1), static_cast<uint32_t>(col - 1), text);
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    }
+}
+
+void TXlsFile::SetCellNumber(int row, int col, double value, const QString& numberFormat) {
+    if (!Accept(row, col)) return;
+    if (!std::isfinite(value)) return Fail("a cell cannot hold an infinite or undefined number");
+    try {
+        sheet_->Number(static_cast<uint32_t>(row - 1), static_cast<uint32_t>(col - 1), value,
+                       numberFormat);
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    }
+}
+
+bool TXlsFile::SetCellDate(int row, int col, TDate value, const QString& dateFormat) {
+    if (value == 0) return true;
+    if (value < FirstSpreadsheetDate || value >= PastLastSpreadsheetDate) return false;
+    SetCellNumber(row, col, value, dateFormat);
+    return true;
+}
+
+void TXlsFile::Save() {
+    if (saved_) throw TXlsError("the workbook was already saved");
+    if (error_.empty()) {
+        try {
+            sheet_->Write();
+            temp_->ReplaceTarget();
+            saved_ = true;
+            return;
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        }
+    }
+    throw TXlsError(error_);
+}

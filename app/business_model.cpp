@@ -1,0 +1,39 @@
+#include "app/business_model.h"
+
+#include <QUrl>
+
+#include "app/utils.h"
+
+namespace {
+QString appVersion;
+}
+
+TMyApp& GetMyApp() {
+    static TMyApp record;
+    return record;
+}
+
+const QString& AppVersion() {
+    return appVersion;
+}
+
+QString UpdateFileURL(const QString& fileName, const QString& version) {
+    return QLatin1String(kUpdateServer) + fileName + QStringLiteral("?version=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(version));
+}
+
+void InitializeBusinessModel() {
+    appVersion = GetAppVersion();
+    TMyApp& app = GetMyApp();
+    app.Name = QStringLiteral("Brovane");
+    app.Version = appVersion;
+    app.VersionURL = UpdateFileURL(QStringLiteral("brovane.inf"), appVersion);
+    app.DownloadURL = UpdateFileURL(QStringLiteral("brovane.zip"), appVersion);
+    app.DownloadWebURL = QLatin1String(kMakerWebSite) + QStringLiteral("brovane/download");
+    app.SetupFileName = QStringLiteral("Brovane.zip");
+    SetMessageTitle(QStringLiteral("Brovane"));
+}
+
+void FinalizeBusinessModel() {
+    appVersion.clear();
+}

@@ -1,0 +1,809 @@
+#include "statement/OFXParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "statement/AmountHelper.h"
+#include "statement/DateSerial.h"
+#include "statement/FormatSettings.h"
+#include "statement/ParserHelper.h"
+#include "statement/TextPrimitives.h"
+
+namespace {
+
+constexpr std::string_view kInvestmentTransactionNames =
+    "BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,JRNLFUND,JRNLSEC,"
+    "MARGININTEREST,REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,SELLOTHER,SELLSTOCK,SPLIT,TRANSFER";
+
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// Cuts the body of a statement into tags and values. The body starts after the first line that
+// holds "<OFX>" or "<OFC>"; from there the trimmed lines are joined without separators. The
+// consumed front of the buffer is tracked by an offset and only dropped when it outweighs what is
+// left, and each search for a bracket resumes where the previous one gave up, so neither a whole
+// file on one line nor a value spread over many lines costs more than linear time.
+class TagCutter {
+    static constexpr std::size_t kCompactAt = 4096;
+
+public:
+    explicit TagCutter(const std::vector<std::string_view>& lines) : FLines(lines) {}
+
+    // False once every line is taken and cut and no tag waits for its value. A tag that ends the
+    // input still gets its (empty) value, so that a closing tag on the last line counts.
+    bool HasInput() const { return LinesLeft() || FPos < FBuffer.size() || FHasTag; }
+
+    // One turn of the reading loop: takes input when the last cut asked for it and makes at most
+    // one cut. True when a tag and its value are both present.
+    bool Turn() {
+        if (FNeedInput && LinesLeft()) TakeInput();
+        FNeedInput = false;
+        if (!TokenComplete()) Cut();
+        return TokenComplete();
+    }
+
+    const std::string& Tag() const { return FTag; }
+    // Valid until the next turn that takes input.
+    std::string_view Value() const {
+        return std::string_view(FBuffer).substr(FValueAt, FValueLength);
+    }
+    void Consume() {
+        FHasTag = false;
+        FHasValue = false;
+    }
+
+private:
+    bool LinesLeft() const { return FNext < FLines.size(); }
+    bool TokenComplete() const { return FHasTag && FHasValue; }
+
+    void TakeInput() {
+        if (FBodyStarted) {
+            Append(FLines[FNext++]);
+            return;
+        }
+        while (LinesLeft()) {
+            std::string_view line = FLines[FNext++];
+            std::size_t at = line.find("<OFX>");
+            if (at == std::string_view::npos) at = line.find("<OFC>");
+            if (at == std::string_view::npos) continue;
+            FBodyStarted = true;
+            Append(line.substr(at + 5));
+            if (LinesLeft()) Append(FLines[FNext++]);
+            return;
+        }
+    }
+
+    void Append(std::string_view line) {
+        line = TrimBlanks(line);
+        if (FPos == FBuffer.size()) {
+            FBuffer.clear();
+            FPos = 0;
+            FScan = 0;
+        } else if (FPos >= kCompactAt && FPos >= FBuffer.size() - FPos) {
+            // Moves no more than was consumed since the last move: linear in the input overall.
+            FBuffer.erase(0, FPos);
+            FScan -= FPos;
+            FPos = 0;
+        }
+        FBuffer.append(line);
+    }
+
+    std::size_t Find(char c, std::size_t from) const {
+        // Most tags and values are short: a plain scan finds their end before memchr would start.
+        const std::size_t near = std::min(FBuffer.size(), from + 32);
+        for (; from < near; ++from)
+            if (FBuffer[from] == c) return from;
+        if (from >= FBuffer.size()) return std::string::npos;
+        const void* hit = std::memchr(FBuffer.data() + from, c, FBuffer.size() - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - FBuffer.data())
+                   : std::string::npos;
+    }
+
+    // Asks for the next line; returns false when none is left and the cut must use the buffer as it
+    // is.
+    bool AwaitInput() {
+        if (!LinesLeft()) return false;
+        FNeedInput = true;
+        FScan = FBuffer.size();
+        return true;
+    }
+
+    void Cut() {
+        if (!FHasTag) {
+            const std::size_t open = FPos < FBuffer.size() && FBuffer[FPos] == '<'
+                                         ? FPos
+                                         : Find('<', std::max(FPos, FScan));
+            if (open == std::string::npos) {
+                // Nothing before a "<" can become part of a tag.
+                FPos = FBuffer.size();
+                AwaitInput();
+                return;
+            }
+            if (open != FPos) FScan = FPos = open;
+            const std::size_t close = Find('>', std::max(open + 1, FScan));
+            if (close == std::string::npos) {
+                // At the end of the input an unclosed tag never gets a value.
+                if (!AwaitInput()) FPos = FBuffer.size();
+                return;
+            }
+            FTag.assign(FBuffer, open, close - open + 1);
+            for (char& c : FTag)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            FHasTag = true;
+            FScan = FPos = close + 1;
+            return;
+        }
+        std::size_t open = Find('<', std::max(FPos, FScan));
+        if (open == std::string::npos) {
+            if (AwaitInput()) return;
+            open = FBuffer.size();
+        }
+        const std::string_view value =
+            TrimBlanks(std::string_view(FBuffer).substr(FPos, open - FPos));
+        FValueAt = static_cast<std::size_t>(value.data() - FBuffer.data());
+        FValueLength = value.size();
+        FHasValue = true;
+        FScan = FPos = open;
+    }
+
+    const std::vector<std::string_view>& FLines;
+    std::size_t FNext = 0;
+    bool FBodyStarted = false;
+    bool FNeedInput = true;
+    std::string FBuffer;
+    std::size_t FPos = 0;   // start of the text not yet cut
+    std::size_t FScan = 0;  // where the pending bracket search resumes
+    std::string FTag;
+    std::size_t FValueAt = 0;
+    std::size_t FValueLength = 0;
+    bool FHasTag = false;
+    bool FHasValue = false;
+};
+
+// Tags that the reader acts on; every other tag is only looked at as a possible investment
+// transaction aggregate.
+enum class Tag : std::uint8_t {
+    Other,
+    SecList,
+    SecListEnd,
+    SecInfo,
+    SecInfoEnd,
+    SecName,
+    Ticker,
+    StmtRs,
+    CcStmtRs,
+    InvStmtRs,
+    StmtRsEnd,
+    CcStmtRsEnd,
+    InvStmtRsEnd,
+    AcctId,
+    CcAcctTo,
+    CcAcctToEnd,
+    BankAcctTo,
+    BankAcctToEnd,
+    BankId,
+    BranchId,
+    IntuBid,
+    Org,
+    Fid,
+    AcctType,
+    CurDef,
+    LedgerBal,
+    AvailBal,
+    LedgerBalEnd,
+    BalAmt,
+    StmtTrn,
+    StmtTrnEnd,
+    // Transaction texts, in the order of TransactionText.
+    TrnType,
+    DtPosted,
+    DtUser,
+    DtSettle,
+    DtTrade,
+    TrnAmt,
+    FitId,
+    Name,
+    Memo,
+    CheckNum,
+    UniqueId,
+    UniqueIdType,
+    Units,
+    UnitPrice,
+    Markup,
+    Commission,
+    OptSellType,
+    OptBuyType,
+    Fees,
+    Total  // fills the same text as TrnAmt
+};
+
+enum TransactionText : std::size_t {
+    ttType,
+    ttPosted,
+    ttUser,
+    ttSettle,
+    ttTrade,
+    ttAmount,
+    ttId,
+    ttName,
+    ttMemo,
+    ttCheckNum,
+    ttSecurityId,
+    ttSecurityIdType,
+    ttUnits,
+    ttUnitPrice,
+    ttMarkup,
+    ttCommission,
+    ttOptSellType,
+    ttOptBuyType,
+    ttFees,
+    ttCount
+};
+
+struct TagName {
+    std::string_view text;
+    Tag id;
+};
+
+constexpr TagName kTagNames[] = {{"<SECLIST>", Tag::SecList},
+                                 {"</SECLIST>", Tag::SecListEnd},
+                                 {"<SECINFO>", Tag::SecInfo},
+                                 {"</SECINFO>", Tag::SecInfoEnd},
+                                 {"<SECNAME>", Tag::SecName},
+                                 {"<TICKER>", Tag::Ticker},
+                                 {"<STMTRS>", Tag::StmtRs},
+                                 {"<CCSTMTRS>", Tag::CcStmtRs},
+                                 {"<INVSTMTRS>", Tag::InvStmtRs},
+                                 {"</STMTRS>", Tag::StmtRsEnd},
+                                 {"</CCSTMTRS>", Tag::CcStmtRsEnd},
+                                 {"</INVSTMTRS>", Tag::InvStmtRsEnd},
+                                 {"<ACCTID>", Tag::AcctId},
+                                 {"<CCACCTTO>", Tag::CcAcctTo},
+                                 {"</CCACCTTO>", Tag::CcAcctToEnd},
+                                 {"<BANKACCTTO>", Tag::BankAcctTo},
+                                 {"</BANKACCTTO>", Tag::BankAcctToEnd},
+                                 {"<BANKID>", Tag::BankId},
+                                 {"<BRANCHID>", Tag::BranchId},
+                                 {"<INTU.BID>", Tag::IntuBid},
+                                 {"<ORG>", Tag::Org},
+                                 {"<FID>", Tag::Fid},
+                                 {"<ACCTTYPE>", Tag::AcctType},
+                                 {"<CURDEF>", Tag::CurDef},
+                                 {"<LEDGERBAL>", Tag::LedgerBal},
+                                 {"<AVAILBAL>", Tag::AvailBal},
+                                 {"</LEDGERBAL>", Tag::LedgerBalEnd},
+                                 {"<BALAMT>", Tag::BalAmt},
+                                 {"<STMTTRN>", Tag::StmtTrn},
+                                 {"</STMTTRN>", Tag::StmtTrnEnd},
+                                 {"<TRNTYPE>", Tag::TrnType},
+                                 {"<DTPOSTED>", Tag::DtPosted},
+                                 {"<DTUSER>", Tag::DtUser},
+                                 {"<DTSETTLE>", Tag::DtSettle},
+                                 {"<DTTRADE>", Tag::DtTrade},
+                                 {"<TRNAMT>", Tag::TrnAmt},
+                                 {"<TOTAL>", Tag::Total},
+                                 {"<FITID>", Tag::FitId},
+                                 {"<NAME>", Tag::Name},
+                                 {"<MEMO>", Tag::Memo},
+                                 {"<CHECKNUM>", Tag::CheckNum},
+                                 {"<UNIQUEID>", Tag::UniqueId},
+                                 {"<UNIQUEIDTYPE>", Tag::UniqueIdType},
+                                 {"<UNITS>", Tag::Units},
+                                 {"<UNITPRICE>", Tag::UnitPrice},
+                                 {"<MARKUP>", Tag::Markup},
+                                 {"<COMMISSION>", Tag::Commission},
+                                 {"<OPTSELLTYPE>", Tag::OptSellType},
+                                 {"<OPTBUYTYPE>", Tag::OptBuyType},
+                                 {"<FEES>", Tag::Fees}};
+
+// A tag of up to 16 bytes packed into two words, so that recognising it compares two integers.
+struct PackedTag {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    bool operator==(const PackedTag&) const = default;
+
+    static bool Pack(std::string_view tag, PackedTag& key) {
+        if (tag.size() > 16) return false;
+        char bytes[16] = {};
+        std::memcpy(bytes, tag.data(), tag.size());
+        std::memcpy(&key.low, bytes, 8);
+        std::memcpy(&key.high, bytes + 8, 8);
+        return true;
+    }
+};
+
+// The known tags in an open-addressing table over their packed form.
+class TagTable {
+public:
+    TagTable() {
+        for (const TagName& name : kTagNames) {
+            PackedTag key;
+            PackedTag::Pack(name.text, key);
+            std::size_t slot = Slot(key);
+            while (FSlots[slot].id != Tag::Other) slot = (slot + 1) % kSlots;
+            FSlots[slot] = {key, name.id};
+        }
+    }
+    Tag Find(std::string_view tag) const {
+        PackedTag key;
+        if (!PackedTag::Pack(tag, key)) return Tag::Other;
+        for (std::size_t slot = Slot(key); FSlots[slot].id != Tag::Other;
+             slot = (slot + 1) % kSlots)
+            if (FSlots[slot].key == key) return FSlots[slot].id;
+        return Tag::Other;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 256;  // over four times the known tags
+    struct Entry {
+        PackedTag key;
+        Tag id = Tag::Other;
+    };
+    static std::size_t Slot(const PackedTag& key) {
+        return ((key.low ^ (key.high * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull) >> 56;
+    }
+    std::array<Entry, kSlots> FSlots{};
+};
+
+Tag LookUp(std::string_view tag) {
+    static const TagTable table;
+    return table.Find(tag);
+}
+
+// The name of an investment transaction aggregate when `tag` opens (or, with `closing`, closes)
+// one; empty otherwise. An empty name matches nothing.
+std::string_view InvestmentAggregate(std::string_view tag, bool closing) {
+    const std::size_t prefix = closing ? 2 : 1;
+    if (tag.size() <= prefix + 1 || tag.back() != '>' || (tag[1] == '/') != closing) return {};
+    const std::string_view name = tag.substr(prefix, tag.size() - prefix - 1);
+    return kInvestmentTransactionNames.find(name) == std::string_view::npos ? std::string_view{}
+                                                                            : name;
+}
+
+// The state of one read: the statement, transaction and securities being built from the tokens, and
+// the accounts created so far.
+class StatementBuilder {
+public:
+    explicit StatementBuilder(std::string fileName) : FFileName(std::move(fileName)) {}
+    StatementBuilder(const StatementBuilder&) = delete;
+    StatementBuilder& operator=(const StatementBuilder&) = delete;
+
+    int Count() const { return FCounter; }
+
+    // Returns true when the token must be processed again as the next one.
+    bool Process(const std::string& tag, std::string_view value) {
+        const Tag id = LookUp(tag);
+        ProcessSecurities(id, value);
+        bool again = false;
+        switch (id) {
+            case Tag::StmtRs:
+            case Tag::CcStmtRs:
+            case Tag::InvStmtRs:
+                FInLedger = false;
+                if (FInStatement) {
+                    EndStatement();
+                    again = true;
+                } else {
+                    OpenStatement(id);
+                }
+                break;
+            case Tag::StmtRsEnd:
+            case Tag::CcStmtRsEnd:
+            case Tag::InvStmtRsEnd:
+                FInLedger = false;
+                if (FInStatement) EndStatement();
+                break;
+            default:
+                break;
+        }
+        if (FInStatement) {
+            ProcessAccount(id, value);
+            ProcessBoundaries(id, tag);
+            if (FInTransaction && id >= Tag::TrnType) {
+                const std::size_t slot =
+                    id == Tag::Total
+                        ? ttAmount
+                        : static_cast<std::size_t>(id) - static_cast<std::size_t>(Tag::TrnType);
+                FTexts[slot].assign(value);
+                if ((id == Tag::Name || id == Tag::Memo) && value.find('&') != std::string::npos)
+                    FTexts[slot] = UnescapeAmp(value);
+            }
+        } else if (FCurrent != nullptr && !FCurrent->HasTransactions()) {
+            DropAccount(FCurrent);
+            FCurrent = nullptr;
+        }
+        return again;
+    }
+
+    // Ends the reading phase: accounts that received no transaction are freed.
+    void EndReading() {
+        FReadingEnded = true;
+        std::erase_if(FAccounts, [](TParsedAccount* account) {
+            if (account->HasTransactions()) return false;
+            delete account;
+            return true;
+        });
+        if (std::find(FAccounts.begin(), FAccounts.end(), FCurrent) == FAccounts.end())
+            FCurrent = nullptr;
+    }
+
+    // Balances each account of the read, resolves its securities and hands its transactions over
+    // until the load callback asks to stop.
+    void Report(const TLoadCallback& load, const TImportItemCallback& view) {
+        for (TParsedAccount* account : FAccounts) {
+            Settle(account);
+            ++FSettled;
+            // The list is copied: a receiver may free a record as soon as it has it.
+            const std::vector<TParsedTransaction*> transactions = account->Transactions();
+            for (std::size_t i = 0; i < transactions.size(); ++i) {
+                transactions[i]->EnhanceMemo();
+                view(transactions[i]);
+                if (!load(lmProgress, static_cast<int>(i))) return;
+            }
+        }
+    }
+
+    // Runs on every way out of the read, also after a failure: the current account is settled
+    // unless the report did so, and no account without transactions is left behind.
+    void Finish() {
+        if (!FReadingEnded) EndReading();
+        if (FCurrent != nullptr) {
+            const auto at = std::find(FAccounts.begin(), FAccounts.end(), FCurrent);
+            if (static_cast<std::size_t>(at - FAccounts.begin()) >= FSettled) Settle(FCurrent);
+        }
+        FAccounts.clear();
+        FCurrent = nullptr;
+    }
+
+private:
+    static void Settle(TParsedAccount* account) {
+        const auto& transactions = account->Transactions();
+        const bool newestFirst =
+            transactions.size() >= 2 && transactions.front()->Date() > transactions.back()->Date();
+        account->ApplyBalance(newestFirst, newestFirst);
+        account->PopulateSecurities();
+    }
+
+    void ProcessSecurities(Tag id, std::string_view value) {
+        switch (id) {
+            case Tag::SecList:
+                FInSecList = true;
+                ClearSecurity();
+                return;
+            case Tag::SecInfo:
+                ClearSecurity();
+                return;
+            case Tag::SecInfoEnd:
+                EndSecurity();
+                return;
+            case Tag::SecListEnd:
+                FInSecList = false;
+                EndSecurity();
+                return;
+            default:
+                break;
+        }
+        if (!FInSecList) return;
+        if (id == Tag::UniqueId) FSecurityId = value;
+        if (id == Tag::UniqueIdType) FSecurityIdType = value;
+        if (id == Tag::SecName) FSecurityName = value;
+        if (id == Tag::Ticker) FTicker = value;
+    }
+
+    void ClearSecurity() {
+        FSecurityId.clear();
+        FSecurityIdType.clear();
+        FSecurityName.clear();
+        FTicker.clear();
+    }
+
+    void EndSecurity() {
+        if (!FSecurityId.empty())
+            RegisterSecurity(FSecurityId, FSecurityIdType, FSecurityName, FTicker);
+        ClearSecurity();
+    }
+
+    void OpenStatement(Tag id) {
+        auto account = new TParsedAccount(FFileName);
+        FAccounts.push_back(account);
+        FCurrent = account;
+        if (id == Tag::StmtRs) {
+            account->SetAccountType(1);
+            account->SetAccountRawType("Bank");
+        } else if (id == Tag::CcStmtRs) {
+            account->SetAccountType(2);
+            account->SetAccountRawType("Credit Card");
+        } else {
+            account->SetAccountType(4);
+            account->SetAccountRawType("Investment");
+        }
+        FInStatement = true;
+    }
+
+    void EndStatement() {
+        if (FInTransaction) CompleteTransaction();
+        FInStatement = false;
+        FInTransaction = false;
+        FInCcTarget = false;
+        FInBankTarget = false;
+    }
+
+    void ProcessAccount(Tag id, std::string_view value) {
+        TParsedAccount& account = *FCurrent;
+        // A transfer target names the other side of a transaction, never this account; only a
+        // credit-card target's ACCTID matters, as the sub-account that splits the statement.
+        const bool inTarget = FInCcTarget || FInBankTarget;
+        switch (id) {
+            case Tag::AcctId:
+                if (FInCcTarget)
+                    SwitchSubAccount(value);
+                else if (!FInBankTarget)
+                    account.SetAccountID(value);
+                break;
+            case Tag::CcAcctTo:
+                FInCcTarget = true;
+                break;
+            case Tag::CcAcctToEnd:
+                FInCcTarget = false;
+                break;
+            case Tag::BankAcctTo:
+                FInBankTarget = true;
+                break;
+            case Tag::BankAcctToEnd:
+                FInBankTarget = false;
+                break;
+            case Tag::BankId:
+                if (!inTarget) account.SetBankID(value);
+                break;
+            case Tag::BranchId:
+                if (!inTarget) account.SetBranchID(value);
+                break;
+            case Tag::IntuBid:
+                account.SetIntuBID(value);
+                break;
+            case Tag::Org:
+                account.SetFinancialOrganization(value);
+                break;
+            case Tag::Fid:
+                account.SetFinancialOrganizationID(value);
+                break;
+            case Tag::AcctType:
+                if (inTarget) break;
+                account.SetAccountName(value);
+                account.SetAccountRawType(value);
+                account.SetAccountType(TParsedAccount::GetAccountType(value));
+                break;
+            case Tag::CurDef:
+                account.SetCurrency(value);
+                break;
+            case Tag::LedgerBal:
+                FInLedger = true;
+                break;
+            case Tag::AvailBal:
+            case Tag::LedgerBalEnd:
+                FInLedger = false;
+                break;
+            case Tag::BalAmt:
+                if (FInLedger) account.SetRawBalance(LocalDecimal(value));
+                break;
+            default:
+                break;
+        }
+    }
+
+    static std::string LocalDecimal(std::string_view value) {
+        const std::string& separator = DefaultFormatSettings().DecimalSeparator;
+        std::string result(value);
+        const std::size_t dot = result.find('.');
+        if (separator != "." && dot != std::string::npos) result.replace(dot, 1, separator);
+        return result;
+    }
+
+    // Each new credit-card sub-account gets an account of its own, carrying the statement's
+    // identity; transactions completed from here on go there.
+    void SwitchSubAccount(std::string_view value) {
+        TParsedAccount& current = *FCurrent;
+        if (current.SubAccountID().empty()) {
+            current.SetSubAccountID(value);
+            return;
+        }
+        if (current.SubAccountID() == value) return;
+        auto account = new TParsedAccount(FFileName);
+        FAccounts.push_back(account);
+        account->SetAccountID(current.AccountID());
+        account->SetAccountName(current.AccountName());
+        account->SetAccountRawType(current.AccountRawType());
+        account->SetAccountType(current.AccountType());
+        account->SetCurrency(current.Currency());
+        account->SetBankID(current.BankID());
+        account->SetBranchID(current.BranchID());
+        account->SetIntuBID(current.IntuBID());
+        account->SetSubAccountID(value);
+        FCurrent = account;
+    }
+
+    void ProcessBoundaries(Tag id, const std::string& tag) {
+        // No tag that the reader knows by name is also an investment aggregate.
+        const bool other = id == Tag::Other;
+        const std::string_view opened = other ? InvestmentAggregate(tag, false) : "";
+        if (id == Tag::StmtTrn || !opened.empty()) {
+            if (FInTransaction) CompleteTransaction();
+            for (std::string& text : FTexts) text.clear();
+            FAction = opened;
+            FInTransaction = true;
+        } else if (id == Tag::StmtTrnEnd || (other && !InvestmentAggregate(tag, true).empty())) {
+            if (FInTransaction) CompleteTransaction();
+        }
+    }
+
+    void CompleteTransaction() {
+        auto record = std::make_unique<TParsedTransaction>();
+        TParsedTransaction& t = *record;
+        const auto present = [&](TransactionText slot) { return !FTexts[slot].empty(); };
+        for (TransactionText slot : {ttPosted, ttUser, ttSettle, ttTrade}) {
+            if (present(slot)) {
+                t.SetDate(TOFXParser::OFXStrToDate(FTexts[slot]));
+                break;
+            }
+        }
+        t.SetInitiatedDate(present(ttUser) ? TOFXParser::OFXStrToDate(FTexts[ttUser]) : t.Date());
+        t.SetSettleDate(present(ttSettle) ? TOFXParser::OFXStrToDate(FTexts[ttSettle]) : t.Date());
+        t.SetTradeDate(present(ttTrade) ? TOFXParser::OFXStrToDate(FTexts[ttTrade]) : t.Date());
+        if (present(ttOptSellType)) t.SetOptionSellType(FTexts[ttOptSellType]);
+        if (present(ttOptBuyType)) t.SetOptionBuyType(FTexts[ttOptBuyType]);
+        if (present(ttAmount)) {
+            const double x = ParseAmount(FTexts[ttAmount]);
+            if (x > 0)
+                t.SetAmountIn(x);
+            else
+                t.SetAmountOut(x == 0 ? 0.0 : -x);
+        }
+        if (present(ttMemo)) t.SetMemo(FTexts[ttMemo]);
+        if (present(ttName)) t.SetPayee(FTexts[ttName]);
+        if (present(ttCheckNum)) t.SetCheckNum(FTexts[ttCheckNum]);
+        if (present(ttId)) t.SetReference(FTexts[ttId]);
+        if (!FAction.empty()) t.SetInvestmentAction(FAction);
+        if (present(ttType)) t.SetTransType(FTexts[ttType]);
+        if (present(ttSecurityId)) {
+            t.SetSecurityID(FTexts[ttSecurityId]);
+            t.SetSecurityType(FTexts[ttSecurityIdType]);
+        }
+        if (present(ttUnitPrice)) t.SetPrice(ParseAmount(FTexts[ttUnitPrice]));
+        if (present(ttCommission)) t.SetCommission(ParseAmount(FTexts[ttCommission]));
+        if (present(ttUnits)) t.SetQuantity(ParseAmount(FTexts[ttUnits]));
+        if (present(ttFees)) t.SetFees(ParseAmount(FTexts[ttFees]));
+        if (present(ttMarkup)) t.SetMarkup(ParseAmount(FTexts[ttMarkup]));
+        t.SetRow(++FCounter);
+        FCurrent->AddTransaction(record.get());
+        record.release();  // the account frees it unless it is handed over
+        for (std::string& text : FTexts) text.clear();
+        FInTransaction = false;
+    }
+
+    void DropAccount(TParsedAccount* account) {
+        FAccounts.erase(std::find(FAccounts.begin(), FAccounts.end(), account));
+        delete account;
+    }
+
+    const std::string FFileName;
+    std::vector<TParsedAccount*> FAccounts;  // created by this read, in order; not owned
+    TParsedAccount* FCurrent = nullptr;
+    bool FInStatement = false;
+    bool FInTransaction = false;
+    bool FInCcTarget = false;
+    bool FInBankTarget = false;
+    bool FInLedger = false;
+    bool FInSecList = false;
+    std::array<std::string, ttCount> FTexts;
+    std::string FAction;
+    std::string FSecurityId;
+    std::string FSecurityIdType;
+    std::string FSecurityName;
+    std::string FTicker;
+    int FCounter = 0;
+    bool FReadingEnded = false;
+    std::size_t FSettled = 0;  // accounts balanced by the report, from the first
+};
+
+}  // namespace
+
+std::string UnescapeAmp(std::string_view s) {
+    if (s.find('&') == std::string_view::npos) return std::string(s);
+    return text::StringReplace(s, "&amp;", "&", text::rfReplaceAll | text::rfIgnoreCase);
+}
+
+double TOFXParser::OFXStrToDate(std::string_view s) {
+    s = s.substr(0, s.find('['));
+    int msec = 0;
+    const std::size_t dot = s.find('.');
+    if (dot != std::string_view::npos) {
+        const std::string_view fraction = s.substr(dot + 1);
+        const bool readable =
+            !fraction.empty() && std::all_of(fraction.begin(), fraction.end(),
+                                             [](char c) { return c >= '0' && c <= '9'; });
+        if (readable) {
+            // Truncating the fraction to milliseconds is taking its first three digits.
+            for (std::size_t i = 0; i < 3; ++i)
+                msec = msec * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+        }
+        s = s.substr(0, dot);
+    }
+    // Parts are counted in characters, so find where each of the first fourteen code points starts.
+    std::array<std::size_t, 15> at{};
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (count < 14 && i < s.size()) {
+        at[count++] = i;
+        if (static_cast<unsigned char>(s[i]) < 0x80)
+            ++i;
+        else
+            text::NextCodePoint(s, i);
+    }
+    at[count] = i;
+    auto part = [&](std::size_t first, std::size_t length) {
+        if (first >= count) return 0;
+        const std::size_t last = std::min(first + length, count);
+        const std::string_view digits = s.substr(at[first], at[last] - at[first]);
+        int value = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return static_cast<int>(text::StrToIntDef(digits, 0));
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const int year = part(0, 4), month = part(4, 2), day = part(6, 2);
+    const int hour = part(8, 2), minute = part(10, 2), second = part(12, 2);
+    TDate date = 0;
+    double time = 0;
+    if (hour < 0 || minute < 0 || second < 0) return 0;
+    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, msec, time))
+        return 0;
+    return date >= 0 ? date + time : date - time;
+}
+
+int TOFXParser::ParseStrings(const TextLines& list, const std::string& filename,
+                             const TLoadCallback& LoadCallback,
+                             const TImportItemCallback& ViewCallback) {
+    if (!LoadCallback || !ViewCallback)
+        throw std::invalid_argument("the OFX reader needs a load and a view callback");
+    StatementBuilder builder{std::string(ExtractFileNamePart(filename))};
+    std::exception_ptr failure;
+    try {
+        LoadCallback(lmStart, 0);
+        TagCutter cutter(list.Lines());
+        while (cutter.HasInput()) {
+            if (!LoadCallback(lmProgress, builder.Count())) break;
+            if (cutter.Turn() && !builder.Process(cutter.Tag(), cutter.Value())) cutter.Consume();
+        }
+        builder.EndReading();
+        builder.Report(LoadCallback, ViewCallback);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    builder.Finish();
+    LoadCallback(lmFinish, 0);
+    if (failure) std::rethrow_exception(failure);
+    return builder.Count();
+}
+
+int TOFXParser::ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
+                          const TImportItemCallback& ViewCallback) {
+    return ParseStrings(TextLines::FromFile(filename), filename, LoadCallback, ViewCallback);
+}

@@ -1,0 +1,89 @@
+// Text heuristics over the statement model: generic bank labels moved out of the payee, sign
+// checks from merchant names, and account types from type texts.
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "statement/MatchHelper.h"
+#include "statement/ParsedTransaction.h"
+#include "statement/TextPrimitives.h"
+
+namespace {
+
+const TMatchHelper::TKeywords& GenericPayeeLabels() {
+    static const TMatchHelper::TKeywords labels(
+        R"("DEBIT PURCHASE","DEBIT CARD PURCHASE","Mobile Purchase Sign Based",)"
+        R"("DEBIT PIN PURCHASE","POS PURCHASE","BILL PAYMENT","ACH ELECTRONIC CREDIT",)"
+        R"("OTHER DECREASE","INCOMING WIRE TRANSFER")");
+    return labels;
+}
+
+const TMatchHelper::TKeywords& SmallPurchaseMerchants() {
+    static const TMatchHelper::TKeywords merchants(R"("STARBUCKS","DONALDS","SHELL","EXXO")");
+    return merchants;
+}
+
+const TMatchHelper::TKeywords& PaymentThanks() {
+    static const TMatchHelper::TKeywords thanks(R"("PAYMENTTHANK")");
+    return thanks;
+}
+
+void CollapseBlanks(std::string& s) {
+    while (s.find("  ") != std::string::npos)
+        s = text::StringReplace(s, "  ", " ", text::rfReplaceAll);
+}
+
+struct AccountTypeRule {
+    std::array<std::string_view, 6> keywords;
+    std::uint8_t code;
+};
+
+constexpr std::array<AccountTypeRule, 6> kAccountTypeRules{{
+    {{"DEBIT", "BANK", "CREDITUNION", "CHECKING", "CHEQUING"}, 1},
+    {{"CASH"}, 3},
+    {{"CREDITLINE"}, 7},
+    {{"SAVING"}, 8},
+    {{"INVESTMENT", "INVST"}, 4},
+    {{"VISA", "MASTER", "AMERICAN EXPRESS", "CREDITCARD", "CREDIT CARD", "CCARD"}, 2},
+}};
+
+}  // namespace
+
+void TParsedTransaction::EnhanceMemo() {
+    const TMatchHelper::TKeywords& labels = GenericPayeeLabels();
+    if (TMatchHelper::Match(FPayee, labels, true, true)) {
+        FPayee = FMemo;
+    } else if (TMatchHelper::Match(FPayee, labels, false, true) && !FMemo.empty() &&
+               FPayee != FMemo) {
+        std::string label = std::move(FPayee);
+        FPayee = FMemo;
+        FMemo += ' ';
+        FMemo += label;
+    } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, labels, false, true)) {
+        FMemo = FPayee + ' ' + FMemo;
+    }
+    CollapseBlanks(FPayee);
+    CollapseBlanks(FMemo);
+}
+
+int TParsedTransaction::NeedReverse() {
+    const std::string s = text::UpperCase(FMemo + FPayee);
+    const double amount = Amount();
+    int r = 0;
+    if (amount != 0 && std::fabs(amount) < 200 &&
+        TMatchHelper::Match(s, SmallPurchaseMerchants(), false, false))
+        r = amount > 0 ? 1 : -1;
+    if (TMatchHelper::Match(s, PaymentThanks(), false, false)) {
+        if (amount < 0) r = 1;
+        if (amount > 0) r = -1;
+    }
+    return r;
+}
+
+std::uint8_t TParsedAccount::GetAccountType(std::string_view s) {
+    const std::string t = text::UpperCase(s);
+    for (const AccountTypeRule& rule : kAccountTypeRules)
+        for (std::string_view keyword : rule.keywords)
+            if (!keyword.empty() && t.find(keyword) != std::string::npos) return rule.code;
+    return 0;
+}

@@ -1,0 +1,371 @@
+#include "statement/TextDecoding.h"
+
+#include <sys/stat.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Bytes 0x80..0x9F of Windows-1252; the five unassigned ones keep their C1 code points so that
+// every byte maps somewhere and nothing is lost.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::size_t Utf8Size(char32_t cp) {
+    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
+// Writes cp at out (which has room) and returns the position after it.
+char* PutUtf8(char* out, char32_t cp) {
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// Length of the well-formed UTF-8 sequence at p (end is one past the last byte), or 0 when the
+// bytes there do not start one (overlong forms, surrogates and values above U+10FFFF included).
+std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+    const unsigned char b0 = p[0];
+    std::size_t avail = static_cast<std::size_t>(end - p);
+    auto cont = [&](std::size_t i) { return i < avail && (p[i] & 0xC0) == 0x80; };
+    if (b0 < 0x80) return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (avail < 3 || !cont(1) || !cont(2)) return 0;
+        if (b0 == 0xE0 && p[1] < 0xA0) return 0;   // overlong
+        if (b0 == 0xED && p[1] >= 0xA0) return 0;  // surrogate
+        return 3;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (avail < 4 || !cont(1) || !cont(2) || !cont(3)) return 0;
+        if (b0 == 0xF0 && p[1] < 0x90) return 0;   // overlong
+        if (b0 == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    auto p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto end = p + s.size();
+    while (p < end) {
+        // Most statement text is ASCII: check eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull) break;
+            p += 8;
+        }
+        if (p == end) break;
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const std::size_t n = Utf8SequenceLength(p, end);
+        if (n == 0) return false;
+        p += n;
+    }
+    return true;
+}
+
+// Keeps valid sequences and turns every byte that starts none into U+FFFD.
+std::string RepairUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 8);
+    auto p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto end = p + s.size();
+    char buf[4];
+    while (p < end) {
+        const std::size_t n = Utf8SequenceLength(p, end);
+        if (n == 0) {
+            out.append(buf, PutUtf8(buf, kReplacement));
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+        }
+    }
+    return out;
+}
+
+char32_t Cp1252ToCodePoint(unsigned char b) {
+    return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
+}
+
+std::string DecodeCp1252(std::string_view s) {
+    std::size_t size = 0;
+    for (unsigned char b : s) size += Utf8Size(Cp1252ToCodePoint(b));
+    std::string out(size, '\0');
+    char* o = out.data();
+    for (unsigned char b : s) o = PutUtf8(o, Cp1252ToCodePoint(b));
+    return out;
+}
+
+std::string DecodeUtf16(std::string_view s, bool bigEndian) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 2);
+    auto unit = [&](std::size_t i) -> char32_t {
+        const auto a = static_cast<unsigned char>(s[i]);
+        const auto b = static_cast<unsigned char>(s[i + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    char buf[4];
+    std::size_t i = 0;
+    const std::size_t pairs = s.size() & ~std::size_t{1};
+    while (i < pairs) {
+        char32_t cp = unit(i);
+        i += 2;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (i < pairs && unit(i) >= 0xDC00 && unit(i) <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i) - 0xDC00);
+                i += 2;
+            } else {
+                cp = kReplacement;
+            }
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            cp = kReplacement;
+        }
+        out.append(buf, PutUtf8(buf, cp));
+    }
+    if (pairs != s.size()) out.append(buf, PutUtf8(buf, kReplacement));
+    return out;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::size_t CountByte(const char* data, std::size_t n, char byte) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(byte);
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        // Byte counters may take 255 blocks before they are summed up.
+        __m128i counters = zero;
+        for (int blocks = 0; blocks < 255 && i + 16 <= n; ++blocks, i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(block, wanted));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, zero);
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; i < n; ++i) count += data[i] == byte;
+    return count;
+}
+
+// Finds the LF bytes, and with withCR also the CR bytes, in order. Statement lines are short,
+// so the bytes are tested sixteen at a time instead of by one search per line.
+class LineBreakScanner {
+public:
+    LineBreakScanner(const char* data, std::size_t n, bool withCR)
+        : FData(data), FSize(n), FWithCR(withCR) {}
+
+    // The next break position, or the text's size when there is none.
+    std::size_t Next() {
+        while (FMask == 0) {
+            if (FBlock >= FSize) return FSize;
+            Load();
+        }
+        const std::size_t position = FBlock - 16 + static_cast<std::size_t>(__builtin_ctz(FMask));
+        FMask &= FMask - 1;
+        return position;
+    }
+
+private:
+    void Load() {
+#if defined(__SSE2__)
+        if (FBlock + 16 <= FSize) {
+            const __m128i block =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + FBlock));
+            __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'));
+            if (FWithCR) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+            FMask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            FBlock += 16;
+            return;
+        }
+#endif
+        FMask = 0;
+        for (std::size_t k = 0; k < 16 && FBlock + k < FSize; ++k) {
+            const char c = FData[FBlock + k];
+            if (c == '\n' || (FWithCR && c == '\r')) FMask |= 1u << k;
+        }
+        FBlock += 16;
+    }
+
+    const char* FData;
+    std::size_t FSize;
+    bool FWithCR;
+    std::size_t FBlock = 0;  // end of the bytes that FMask covers
+    unsigned FMask = 0;
+};
+
+}  // namespace
+
+std::string DecodeToUtf8(std::string bytes, TextEncoding* found) {
+    TextEncoding encoding;
+    std::string text;
+    const std::string_view view(bytes);
+    if (StartsWith(view, "\xEF\xBB\xBF")) {
+        encoding = TextEncoding::Utf8Signature;
+        if (IsValidUtf8(view.substr(3))) {
+            bytes.erase(0, 3);
+            text = std::move(bytes);
+        } else {
+            text = RepairUtf8(view.substr(3));
+        }
+    } else if (StartsWith(view, "\xFF\xFE")) {
+        encoding = TextEncoding::Utf16LE;
+        text = DecodeUtf16(view.substr(2), false);
+    } else if (StartsWith(view, "\xFE\xFF")) {
+        encoding = TextEncoding::Utf16BE;
+        text = DecodeUtf16(view.substr(2), true);
+    } else if (IsValidUtf8(view)) {
+        encoding = TextEncoding::Utf8;
+        text = std::move(bytes);
+    } else {
+        encoding = TextEncoding::Windows1252;
+        text = DecodeCp1252(view);
+    }
+    if (found) *found = encoding;
+    return text;
+}
+
+TextLines::TextLines(const TextLines& other)
+    : FText(other.FText), FLines(other.FLines), FEncoding(other.FEncoding) {
+    Rebase(other.FText.data());
+}
+
+TextLines::TextLines(TextLines&& other) noexcept : FEncoding(other.FEncoding) {
+    const char* oldData = other.FText.data();
+    FText = std::move(other.FText);
+    FLines = std::move(other.FLines);
+    Rebase(oldData);
+    other.FText.clear();
+    other.FLines.clear();
+}
+
+TextLines& TextLines::operator=(const TextLines& other) {
+    if (this != &other) *this = TextLines(other);
+    return *this;
+}
+
+TextLines& TextLines::operator=(TextLines&& other) noexcept {
+    if (this != &other) {
+        const char* oldData = other.FText.data();
+        FText = std::move(other.FText);
+        FLines = std::move(other.FLines);
+        FEncoding = other.FEncoding;
+        Rebase(oldData);
+        other.FText.clear();
+        other.FLines.clear();
+    }
+    return *this;
+}
+
+void TextLines::Rebase(const char* oldData) {
+    if (oldData == FText.data()) return;
+    for (std::string_view& line : FLines) {
+        line = std::string_view(FText.data() + (line.data() - oldData), line.size());
+    }
+}
+
+TextLines TextLines::FromText(std::string text) {
+    TextLines lines;
+    char* const data = text.data();
+    const std::size_t n = text.size();
+    const bool hasCR = std::memchr(data, '\r', n) != nullptr;
+    const std::size_t lineFeeds = CountByte(data, n, '\n');
+    lines.FLines.reserve((lineFeeds != 0 || !hasCR ? lineFeeds : CountByte(data, n, '\r')) + 1);
+    std::size_t start = 0;
+    std::size_t out = 0;
+    // Lines move down in place so that each one is followed by a single LF; with no CR in the
+    // text nothing moves at all. Writes stay at or before the line end being handled, so the
+    // scan ahead of it always sees the original bytes.
+    LineBreakScanner scanner(data, n, hasCR);
+    for (std::size_t eol = scanner.Next(); eol < n; eol = scanner.Next()) {
+        const std::size_t len = eol - start;
+        if (out != start) std::memmove(data + out, data + start, len);
+        lines.FLines.emplace_back(data + out, len);
+        out += len;
+        start = eol + 1;
+        if (data[eol] == '\r' && start < n && data[start] == '\n') {
+            ++start;
+            scanner.Next();  // the LF of this CR LF
+        }
+        data[out++] = '\n';
+    }
+    if (start < n) {
+        const std::size_t len = n - start;
+        if (out != start) std::memmove(data + out, data + start, len);
+        lines.FLines.emplace_back(data + out, len);
+        out += len;
+    } else if (out > 0) {
+        --out;  // the separator after the last line starts no line
+    }
+    text.resize(out);
+    lines.FText = std::move(text);
+    lines.Rebase(data);
+    return lines;
+}
+
+TextLines TextLines::FromBytes(std::string bytes) {
+    TextEncoding encoding;
+    std::string text = DecodeToUtf8(std::move(bytes), &encoding);
+    TextLines lines = FromText(std::move(text));
+    lines.FEncoding = encoding;
+    return lines;
+}
+
+TextLines TextLines::FromFile(const std::string& path) {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw std::runtime_error("Cannot open " + path + ": " + std::strerror(errno));
+    struct stat info;
+    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+        throw std::runtime_error("Cannot read " + path);
+    }
+    std::string bytes;
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+    }
+    // Files whose size is not known in advance (pipes, special files) are read in chunks.
+    char chunk[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
+    if (std::ferror(file.get())) throw std::runtime_error("Cannot read " + path);
+    return FromBytes(std::move(bytes));
+}

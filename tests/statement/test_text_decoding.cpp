@@ -1,0 +1,203 @@
+#include "statement/TextDecoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::string text;
+    TextEncoding encoding;
+};
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(static_cast<char>(v));
+    return s;
+}
+
+std::string AllBytes(int from, int to) {
+    std::string s;
+    for (int b = from; b <= to; ++b) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+TEST(DecodeToUtf8, SignaturesAndFallback) {
+    const std::vector<DecodeCase> cases = {
+        {"empty", "", "", TextEncoding::Utf8},
+        {"ascii", "Pabc", "Pabc", TextEncoding::Utf8},
+        {"valid utf8 kept", "P\xC3\xA9t\xE2\x82\xAC", "P\xC3\xA9t\xE2\x82\xAC", TextEncoding::Utf8},
+        {"four byte sequence", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", TextEncoding::Utf8},
+        {"utf8 signature removed", "\xEF\xBB\xBFP\xC3\xA9", "P\xC3\xA9",
+         TextEncoding::Utf8Signature},
+        {"signature only", "\xEF\xBB\xBF", "", TextEncoding::Utf8Signature},
+        {"invalid after utf8 signature repaired", "\xEF\xBB\xBF" "a\xFFz",
+         "a\xEF\xBF\xBDz", TextEncoding::Utf8Signature},
+        {"utf16le", Bytes({0xFF, 0xFE, 'P', 0, 0xE9, 0, 0xAC, 0x20}), "P\xC3\xA9\xE2\x82\xAC",
+         TextEncoding::Utf16LE},
+        {"utf16be", Bytes({0xFE, 0xFF, 0, 'P', 0, 0xE9, 0x20, 0xAC}), "P\xC3\xA9\xE2\x82\xAC",
+         TextEncoding::Utf16BE},
+        {"utf16le surrogate pair", Bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}),
+         "\xF0\x9F\x98\x80", TextEncoding::Utf16LE},
+        {"utf16le lone high surrogate", Bytes({0xFF, 0xFE, 0x3D, 0xD8, 'a', 0}),
+         "\xEF\xBF\xBD" "a", TextEncoding::Utf16LE},
+        {"utf16be lone low surrogate", Bytes({0xFE, 0xFF, 0xDE, 0x00}), "\xEF\xBF\xBD",
+         TextEncoding::Utf16BE},
+        {"utf16 odd trailing byte", Bytes({0xFF, 0xFE, 'a', 0, 'b'}), "a\xEF\xBF\xBD",
+         TextEncoding::Utf16LE},
+        {"lone continuation byte is cp1252", "a\x80z", "a\xE2\x82\xACz",
+         TextEncoding::Windows1252},
+        {"pound, trademark and euro", "\xA3\x99\x80", "\xC2\xA3\xE2\x84\xA2\xE2\x82\xAC",
+         TextEncoding::Windows1252},
+        {"truncated sequence at end", "ab\xC3", "ab\xC3\x83", TextEncoding::Windows1252},
+        {"overlong slash", "\xC0\xAF", "\xC3\x80\xC2\xAF", TextEncoding::Windows1252},
+        {"overlong three byte", "\xE0\x80\xAF", "\xC3\xA0\xE2\x82\xAC\xC2\xAF",
+         TextEncoding::Windows1252},
+        {"utf16 surrogate written as utf8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC",
+         TextEncoding::Windows1252},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC",
+         TextEncoding::Windows1252},
+        {"nbsp in a long ascii run", std::string(20, 'x') + "\xA0", std::string(20, 'x') + "\xC2\xA0",
+         TextEncoding::Windows1252},
+    };
+    for (const auto& c : cases) {
+        TextEncoding found = TextEncoding::Utf8;
+        EXPECT_EQ(DecodeToUtf8(c.bytes, &found), c.text) << c.name;
+        EXPECT_EQ(found, c.encoding) << c.name;
+    }
+}
+
+// Every byte 0x80..0x9F, including the five that Windows-1252 leaves unassigned (they keep
+// their C1 code points, so nothing is dropped).
+TEST(DecodeToUtf8, Windows1252HighControlRange) {
+    const char32_t expected[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    for (int b = 0x80; b <= 0x9F; ++b) {
+        TextEncoding found;
+        const std::string text = DecodeToUtf8(std::string(1, static_cast<char>(b)), &found);
+        ASSERT_EQ(found, TextEncoding::Windows1252);
+        char32_t cp = expected[b - 0x80];
+        std::string utf8;
+        if (cp < 0x800) {
+            utf8 = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+        } else {
+            utf8 = {static_cast<char>(0xE0 | (cp >> 12)),
+                    static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (cp & 0x3F))};
+        }
+        EXPECT_EQ(text, utf8) << "byte " << std::hex << b;
+    }
+}
+
+TEST(DecodeToUtf8, Windows1252LatinHalfIsLatin1) {
+    const std::string text = DecodeToUtf8(AllBytes(0xA0, 0xFF));
+    std::string expected;
+    for (int b = 0xA0; b <= 0xFF; ++b) {
+        expected.push_back(static_cast<char>(0xC0 | (b >> 6)));
+        expected.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+    EXPECT_EQ(text, expected);
+}
+
+struct SplitCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+    std::string joined;
+};
+
+TEST(TextLines, LineEnds) {
+    const std::vector<SplitCase> cases = {
+        {"empty text has no line", "", {}, ""},
+        {"one line without end", "abc", {"abc"}, "abc"},
+        {"final LF adds no line", "abc\n", {"abc"}, "abc"},
+        {"final CR LF adds no line", "abc\r\n", {"abc"}, "abc"},
+        {"final lone CR adds no line", "abc\r", {"abc"}, "abc"},
+        {"lone line end is one empty line", "\n", {""}, ""},
+        {"lone CR is one empty line", "\r", {""}, ""},
+        {"LF", "a\nb", {"a", "b"}, "a\nb"},
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}, "a\nb"},
+        {"lone CR ends a line", "a\rb", {"a", "b"}, "a\nb"},
+        {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}, "a\n\nb"},
+        {"CR CR LF", "a\r\r\nb", {"a", "", "b"}, "a\n\nb"},
+        {"empty lines kept", "a\n\n\nb\n\n", {"a", "", "", "b", ""}, "a\n\n\nb\n"},
+        {"mixed ends", "1\r\n2\n3\r4\r\n", {"1", "2", "3", "4"}, "1\n2\n3\n4"},
+        {"leading line end", "\r\nx", {"", "x"}, "\nx"},
+        {"blanks are kept", " a \t\r\n b", {" a \t", " b"}, " a \t\n b"},
+    };
+    for (const auto& c : cases) {
+        const TextLines lines = TextLines::FromText(c.text);
+        EXPECT_EQ(std::vector<std::string>(lines.Lines().begin(), lines.Lines().end()), c.lines)
+            << c.name;
+        EXPECT_EQ(lines.Text(), c.joined) << c.name;
+    }
+}
+
+TEST(TextLines, DecodesBeforeSplitting) {
+    // UTF-16 line ends are two-byte units; a 0x0D byte inside another unit must not end a line.
+    const TextLines lines =
+        TextLines::FromBytes(Bytes({0xFF, 0xFE, 'a', 0, 0x0D, 0x01, '\r', 0, '\n', 0, 'b', 0}));
+    EXPECT_EQ(lines.Encoding(), TextEncoding::Utf16LE);
+    ASSERT_EQ(lines.Lines().size(), 2u);
+    EXPECT_EQ(lines.Lines()[0], "a\xC4\x8D");
+    EXPECT_EQ(lines.Lines()[1], "b");
+
+    const TextLines cp = TextLines::FromBytes("P\x80\r\nM\x96");
+    EXPECT_EQ(cp.Encoding(), TextEncoding::Windows1252);
+    ASSERT_EQ(cp.Lines().size(), 2u);
+    EXPECT_EQ(cp.Lines()[0], "P\xE2\x82\xAC");
+    EXPECT_EQ(cp.Lines()[1], "M\xE2\x80\x93");
+}
+
+// The views point into the object's own buffer, also after copies and moves of short texts
+// (whose characters live inside the string object itself).
+TEST(TextLines, ViewsFollowTheirBuffer) {
+    for (const std::string& text : {std::string("a\nb"), std::string(200, 'x') + "\ny"}) {
+        TextLines original = TextLines::FromText(text);
+        TextLines copy = original;
+        TextLines moved = std::move(original);
+        TextLines assigned;
+        assigned = copy;
+        TextLines moveAssigned;
+        moveAssigned = std::move(copy);
+        for (const TextLines* lines : {&moved, &assigned, &moveAssigned}) {
+            ASSERT_EQ(lines->Lines().size(), 2u);
+            const char* begin = lines->Text().data();
+            for (std::string_view line : lines->Lines()) {
+                EXPECT_GE(line.data(), begin);
+                EXPECT_LE(line.data() + line.size(), begin + lines->Text().size());
+            }
+            EXPECT_EQ(lines->Lines()[1].back(), text.back());
+        }
+    }
+}
+
+TEST(TextLines, FromFile) {
+    const auto path = std::filesystem::temp_directory_path() / "brovane_text_lines_test.txt";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("\xEF\xBB\xBF!Type:Bank\r\nD1/2/2017\r\n^\r\n", f);
+        std::fclose(f);
+    }
+    const TextLines lines = TextLines::FromFile(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(lines.Encoding(), TextEncoding::Utf8Signature);
+    EXPECT_EQ(lines.Text(), "!Type:Bank\nD1/2/2017\n^");
+    EXPECT_EQ(lines.Lines().size(), 3u);
+
+    EXPECT_THROW(TextLines::FromFile((path.parent_path() / "no such dir" / "x.qif").string()),
+                 std::runtime_error);
+    EXPECT_THROW(TextLines::FromFile(path.parent_path().string()), std::runtime_error);
+}
+
+}  // namespace
