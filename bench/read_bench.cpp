@@ -5,7 +5,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,7 +79,13 @@ struct Receiver {
         std::unique_ptr<TParsedTransaction> record;
     };
     std::vector<Delivered> records;
+    std::vector<std::unique_ptr<TParsedTransaction>> splitLines;  // owned with their parents
     std::vector<std::unique_ptr<TParsedCategory>> categories;
+
+    void Keep(char kind, std::unique_ptr<TParsedTransaction> t) {
+        for (TParsedTransaction* line : t->Split()) splitLines.emplace_back(line);
+        records.push_back({kind, std::move(t)});
+    }
     std::size_t transactions = 0;
     std::size_t memorized = 0;
 };
@@ -169,14 +174,12 @@ struct Run {
     std::size_t memorized = 0;
 };
 
-Run ReadOnce(const std::string& path, const std::string& bytes, const Options& options,
-             bool dump) {
-    std::string copy = bytes;
+Run ReadOnce(const std::string& path, std::string bytes, const Options& options, bool dump) {
     Receiver receiver;
     const TLoadCallback load = [](int, int) { return true; };
     const TImportItemCallback view = [&receiver](std::unique_ptr<TParsedTransaction> t) {
         ++receiver.transactions;
-        receiver.records.push_back({'T', std::move(t)});
+        receiver.Keep('T', std::move(t));
     };
     const TImportCategoryItemCallback viewCategory =
         [&receiver](std::unique_ptr<TParsedCategory> c) {
@@ -185,13 +188,13 @@ Run ReadOnce(const std::string& path, const std::string& bytes, const Options& o
     const TImportMemorizedItemCallback viewMemorized =
         [&receiver](std::unique_ptr<TParsedTransaction> m) {
             ++receiver.memorized;
-            receiver.records.push_back({'M', std::move(m)});
+            receiver.Keep('M', std::move(m));
         };
     const TImportResetCallback reset = [] {};
 
     const auto start = std::chrono::steady_clock::now();
     {
-        const TextLines lines = TextLines::FromBytes(std::move(copy));
+        const TextLines lines = TextLines::FromBytes(std::move(bytes));
         ParseStringsByExtension(lines, path, load, view, viewCategory, viewMemorized, reset,
                                 options.dateOrder, "");
     }
@@ -240,14 +243,18 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
+        const std::size_t size = bytes.size();
         Run best;
         for (int r = 0; r < options.repeat; ++r) {
-            const Run run = ReadOnce(path, bytes, options, options.dump && r == 0);
+            // The last repeat takes the bytes over, as a load holds them only once.
+            const bool last = r + 1 == options.repeat;
+            const Run run = ReadOnce(path, last ? std::move(bytes) : std::string(bytes), options,
+                                     options.dump && r == 0);
             if (r == 0 || run.seconds < best.seconds) best = run;
             // Each further repeat starts from the state that the first one found.
             if (r + 1 < options.repeat) ShutdownStatementModel();
         }
-        Report(path, bytes.size(), best);
+        Report(path, size, best);
     }
     return status;
 }

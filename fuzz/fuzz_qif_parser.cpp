@@ -42,8 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int progressCalls = 0;
     int deliveries = 0;
     int records = 0;
+    // The receiver of a record owns its split lines too.
     std::vector<std::unique_ptr<TParsedTransaction>> kept;
     std::vector<std::unique_ptr<TParsedCategory>> categories;
+    auto keep = [&kept](std::unique_ptr<TParsedTransaction> t) {
+        for (TParsedTransaction* line : t->Split()) {
+            kept.push_back(std::unique_ptr<TParsedTransaction>(line));
+        }
+        kept.push_back(std::move(t));
+    };
     auto delivered = [&] {
         if (++deliveries == raiseAt) throw Failure();
     };
@@ -60,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             },
             [&](std::unique_ptr<TParsedTransaction> t) {
                 ++records;
-                kept.push_back(std::move(t));
+                keep(std::move(t));
                 delivered();
             },
             [&](std::unique_ptr<TParsedCategory> c) {
@@ -69,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             },
             [&](std::unique_ptr<TParsedTransaction> m) {
                 ++records;
-                kept.push_back(std::move(m));
+                keep(std::move(m));
                 delivered();
             },
             [] { Check(false); }, "m/d/y", "");
@@ -89,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& t : kept) {
         for (const TParsedTransaction* line : t->Split()) Check(line->SplitOwner() == t.get());
     }
-    // Freeing the records in delivery order and then the model leaves nothing behind.
+    // Freeing the records (split lines before their parents) and then the model leaves
+    // nothing behind.
     kept.clear();
     categories.clear();
     ShutdownStatementModel();

@@ -36,10 +36,12 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 // Cuts the body of a statement into tags and values. The body starts after the first line that
-// holds "<OFX>" or "<OFC>"; from there the trimmed lines are joined without separators. The
-// consumed front of the buffer is tracked by an offset and only dropped when it outweighs what is
-// left, and each search for a bracket resumes where the previous one gave up, so neither a whole
-// file on one line nor a value spread over many lines costs more than linear time.
+// holds "<OFX>" or "<OFC>"; from there the trimmed lines are read as if joined without
+// separators. The text being cut is a line of the input itself as long as no tag or value runs
+// over its end; only then are lines joined in an own buffer, whose consumed front is dropped
+// when it outweighs what is left. Each search for a bracket resumes where the previous one gave
+// up, so neither a whole file on one line nor a value spread over many lines costs more than
+// linear time.
 class TagCutter {
     static constexpr std::size_t kCompactAt = 4096;
 
@@ -48,7 +50,7 @@ public:
 
     // False once every line is taken and cut and no tag waits for its value. A tag that ends the
     // input still gets its (empty) value, so that a closing tag on the last line counts.
-    bool HasInput() const { return LinesLeft() || FPos < FBuffer.size() || FHasTag; }
+    bool HasInput() const { return LinesLeft() || FPos < FText.size() || FHasTag; }
 
     // One turn of the reading loop: takes input when the last cut asked for it and makes at most
     // one cut. True when a tag and its value are both present.
@@ -61,9 +63,7 @@ public:
 
     const std::string& Tag() const { return FTag; }
     // Valid until the next turn that takes input.
-    std::string_view Value() const {
-        return std::string_view(FBuffer).substr(FValueAt, FValueLength);
-    }
+    std::string_view Value() const { return FValue; }
     void Consume() {
         FHasTag = false;
         FHasValue = false;
@@ -92,73 +92,95 @@ private:
 
     void Append(std::string_view line) {
         line = TrimBlanks(line);
-        if (FPos == FBuffer.size()) {
-            FBuffer.clear();
+        if (line.empty()) return;
+        const std::string_view rest = FText.substr(FPos);
+        if (rest.empty()) {
+            Restart(line);
+        } else if (FHasTag && !FHasValue && line.front() == '<') {
+            // A value waiting at the end of the text ends where the new line begins, so it is
+            // cut here and the line need not be joined to it.
+            FValue = TrimBlanks(rest);
+            FHasValue = true;
+            Restart(line);
+        } else {
+            Join(rest, line);
+        }
+    }
+
+    // The text to cut becomes `line` itself.
+    void Restart(std::string_view line) {
+        FText = line;
+        FPos = 0;
+        FScan = 0;
+    }
+
+    void Join(std::string_view rest, std::string_view line) {
+        if (FText.data() != FBuffer.data()) {
+            FBuffer.assign(rest);
+            FScan -= FPos;
             FPos = 0;
-            FScan = 0;
-        } else if (FPos >= kCompactAt && FPos >= FBuffer.size() - FPos) {
+        } else if (FPos >= kCompactAt && FPos >= rest.size()) {
             // Moves no more than was consumed since the last move: linear in the input overall.
             FBuffer.erase(0, FPos);
             FScan -= FPos;
             FPos = 0;
         }
         FBuffer.append(line);
+        FText = FBuffer;
     }
 
     std::size_t Find(char c, std::size_t from) const {
         // Most tags and values are short: a plain scan finds their end before memchr would start.
-        const std::size_t near = std::min(FBuffer.size(), from + 32);
+        const std::size_t near = std::min(FText.size(), from + 32);
         for (; from < near; ++from)
-            if (FBuffer[from] == c) return from;
-        if (from >= FBuffer.size()) return std::string::npos;
-        const void* hit = std::memchr(FBuffer.data() + from, c, FBuffer.size() - from);
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - FBuffer.data())
-                   : std::string::npos;
+            if (FText[from] == c) return from;
+        if (from >= FText.size()) return std::string_view::npos;
+        const void* hit = std::memchr(FText.data() + from, c, FText.size() - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - FText.data())
+                   : std::string_view::npos;
     }
 
-    // Asks for the next line; returns false when none is left and the cut must use the buffer as it
-    // is.
+    // Asks for the next line; returns false when none is left and the cut must use the text as
+    // it is.
     bool AwaitInput() {
         if (!LinesLeft()) return false;
         FNeedInput = true;
-        FScan = FBuffer.size();
+        FScan = FText.size();
         return true;
     }
 
     void Cut() {
         if (!FHasTag) {
-            const std::size_t open = FPos < FBuffer.size() && FBuffer[FPos] == '<'
-                                         ? FPos
-                                         : Find('<', std::max(FPos, FScan));
-            if (open == std::string::npos) {
+            const std::size_t open =
+                FPos < FText.size() && FText[FPos] == '<' ? FPos : Find('<', std::max(FPos, FScan));
+            if (open == std::string_view::npos) {
                 // Nothing before a "<" can become part of a tag.
-                FPos = FBuffer.size();
+                FPos = FText.size();
                 AwaitInput();
                 return;
             }
             if (open != FPos) FScan = FPos = open;
             const std::size_t close = Find('>', std::max(open + 1, FScan));
-            if (close == std::string::npos) {
+            if (close == std::string_view::npos) {
                 // At the end of the input an unclosed tag never gets a value.
-                if (!AwaitInput()) FPos = FBuffer.size();
+                if (!AwaitInput()) FPos = FText.size();
                 return;
             }
-            FTag.assign(FBuffer, open, close - open + 1);
-            for (char& c : FTag)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            FTag.resize(close - open + 1);
+            for (std::size_t i = 0; i < FTag.size(); ++i) {
+                const char c = FText[open + i];
+                FTag[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            }
             FHasTag = true;
             FScan = FPos = close + 1;
             return;
         }
         std::size_t open = Find('<', std::max(FPos, FScan));
-        if (open == std::string::npos) {
+        if (open == std::string_view::npos) {
             if (AwaitInput()) return;
-            open = FBuffer.size();
+            open = FText.size();
         }
-        const std::string_view value =
-            TrimBlanks(std::string_view(FBuffer).substr(FPos, open - FPos));
-        FValueAt = static_cast<std::size_t>(value.data() - FBuffer.data());
-        FValueLength = value.size();
+        FValue = TrimBlanks(FText.substr(FPos, open - FPos));
         FHasValue = true;
         FScan = FPos = open;
     }
@@ -167,12 +189,12 @@ private:
     std::size_t FNext = 0;
     bool FBodyStarted = false;
     bool FNeedInput = true;
-    std::string FBuffer;
-    std::size_t FPos = 0;   // start of the text not yet cut
-    std::size_t FScan = 0;  // where the pending bracket search resumes
+    std::string_view FText;  // the text being cut: an input line, or FBuffer
+    std::string FBuffer;     // lines joined because a tag or value runs over a line end
+    std::size_t FPos = 0;    // start of the text not yet cut
+    std::size_t FScan = 0;   // where the pending bracket search resumes
     std::string FTag;
-    std::size_t FValueAt = 0;
-    std::size_t FValueLength = 0;
+    std::string_view FValue;  // in an input line or in FBuffer
     bool FHasTag = false;
     bool FHasValue = false;
 };
@@ -321,10 +343,10 @@ struct PackedTag {
 
     static bool Pack(std::string_view tag, PackedTag& key) {
         if (tag.size() > 16) return false;
-        char bytes[16] = {};
-        std::memcpy(bytes, tag.data(), tag.size());
-        std::memcpy(&key.low, bytes, 8);
-        std::memcpy(&key.high, bytes + 8, 8);
+        for (std::size_t i = 0; i < tag.size(); ++i) {
+            std::uint64_t& word = i < 8 ? key.low : key.high;
+            word |= std::uint64_t{static_cast<unsigned char>(tag[i])} << (8 * (i % 8));
+        }
         return true;
     }
 };

@@ -143,6 +143,13 @@ public:
         }
     }
 
+    // After a failure the pending record stays in its account as far as it was read; the
+    // pending category is dropped.
+    void Abandon() noexcept {
+        ApplyDeferredAmount();
+        FCategory.reset();
+    }
+
     // An account that received nothing does not outlive the read.
     void DropEmptyAccount() noexcept {
         if (FAccount && !FAccount->HasTransactions()) {
@@ -159,6 +166,7 @@ private:
     }
 
     TParsedTransaction* TakePending() noexcept {
+        ApplyDeferredAmount();
         TParsedTransaction* record = FPending;
         FPending = nullptr;
         FSplitLine = nullptr;
@@ -203,7 +211,10 @@ private:
 
     void StartAccountEntry() {
         // A record that nothing was written into must not carry on into the new account.
-        if (FPending && !FPending->isTouched()) delete TakePending();
+        if (FPending) {
+            ApplyDeferredAmount();
+            if (!FPending->isTouched()) delete TakePending();
+        }
         DropEmptyAccount();
         FAccount = NewAccount(FFileName);
         FSection = Section::AccountEntry;
@@ -328,10 +339,15 @@ private:
                 }
                 break;
             case 'T':
+                FHasDeferredU = false;
                 SetSignedAmount(record, ParseAmount(line.Value));
                 break;
             case 'U':
-                if (record.Amount() == 0) SetSignedAmount(record, ParseAmount(line.Value));
+                ApplyDeferredAmount();
+                if (record.Amount() == 0) {
+                    FHasDeferredU = true;
+                    FDeferredU = line.Value;
+                }
                 break;
             case 'A': {
                 std::string address = record.Address();
@@ -371,6 +387,7 @@ private:
                 break;
             case '$': {
                 const double x = ParseAmount(line.Value);
+                ApplyDeferredAmount();
                 if (FSplitLine) {
                     FSplitLine->SetSplitAmount(x);
                 } else if (record.Amount() == 0) {
@@ -383,6 +400,15 @@ private:
             default:
                 break;
         }
+    }
+
+    // A U amount counts only while the record has no amount, and files mostly follow it with
+    // the same amount as a T line, which replaces it. So it is read only once something could
+    // tell the difference: another U or a "$" line, or the end of the record.
+    void ApplyDeferredAmount() noexcept {
+        if (!FHasDeferredU || !FPending) return;
+        FHasDeferredU = false;
+        SetSignedAmount(*FPending, ParseAmount(FDeferredU));
     }
 
     static void SetSignedAmount(TParsedTransaction& record, double x) {
@@ -449,6 +475,8 @@ private:
     std::string FSecuritySymbol;
     std::string FSecurityType;
     std::string FDateText;
+    bool FHasDeferredU = false;   // FDeferredU waits to be applied to FPending
+    std::string_view FDeferredU;  // a view into the caller's lines
     int FCount = 0;
     int FCategoryCount = 0;
 };
@@ -482,6 +510,7 @@ int TQIFParser::ParseStrings(const TextLines& list, const std::string& filename,
         read.Finish();
     } catch (...) {
         failure = std::current_exception();
+        read.Abandon();
     }
     read.DropEmptyAccount();
     if (LoadCallback) LoadCallback(lmFinish, 0);

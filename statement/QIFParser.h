@@ -1,6 +1,5 @@
-// Reader of QIF files: turns their lines into accounts, transactions with split lines and
-// investment details, memorized transactions, categories and securities, handing each finished
-// record to the caller's callbacks as soon as its closing "^" line is read.
+// Reader of QIF files: accounts, transactions with split lines, memorized transactions,
+// categories and securities, each record handed over as soon as its closing "^" line is read.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +23,8 @@ public:
     // date order. The load callback sees mode 0 first and mode 2 last on every path out, and
     // mode 1 with the record count before every line. ResetCallback is never called. Returns
     // the number of records completed in transaction and memorized lists, delivered or not.
-    // An exception raised on the way (by a callback, say) reaches the caller after mode 2.
+    // An exception raised on the way (by a callback, say) reaches the caller after mode 2; the
+    // receiver of a record owns its split lines too.
     static int ParseStrings(const TextLines& list, const std::string& filename,
                             const TLoadCallback& LoadCallback,
                             const TImportItemCallback& ViewCallback,
@@ -38,8 +38,8 @@ public:
                          const TImportItemCallback& ViewCallback,
                          const TImportCategoryItemCallback& ViewCategoryCallback,
                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                         const TImportResetCallback& ResetCallback,
-                         const std::string& aDateFormat, const std::string& aCurrency);
+                         const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
+                         const std::string& aCurrency);
 
     // Field moves applied to every completed record (see RemapTransactionFields); all 0 at
     // start, which delivers records as read.

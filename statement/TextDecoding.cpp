@@ -206,8 +206,7 @@ private:
     void Load() {
 #if defined(__SSE2__)
         if (FBlock + 16 <= FSize) {
-            const __m128i block =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + FBlock));
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + FBlock));
             __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'));
             if (FWithCR) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
             FMask = static_cast<unsigned>(_mm_movemask_epi8(hits));

@@ -1,8 +1,11 @@
+// The OFX reader: date-times, entity decoding, the forms a statement comes in, and how tags
+// build accounts, transactions and securities.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -283,16 +286,17 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
-// A line break inside every tag name (after "<" and two more characters) and inside every
-// value that has no blank, so that no tag and almost no value stands on one line.
+// The body on lines that break inside every tag name (after "<" and two more characters) and
+// after the first character of every value, so that no tag and no value stands on one line and
+// no line starts a tag.
 std::string SplitEverywhere(std::string_view text) {
-    std::string out;
-    std::string_view body = text.substr(text.find("<OFX>") + 5);
-    out = std::string(text.substr(0, text.find("<OFX>") + 5)) + "\n";
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        out += body[i];
-        if (i >= 2 && body[i - 2] == '<' && body[i] != '>') out += "\r\n";
-        if (i >= 1 && body[i - 1] == '>' && body[i] == '1') out += "\n  ";
+    const std::string joined = OneLine(text);
+    const std::size_t body = joined.find("<OFX>") + 5;
+    std::string out = joined.substr(0, body) + "\n";
+    for (std::size_t i = body; i < joined.size(); ++i) {
+        out += joined[i];
+        if (joined[i - 2] == '<' && joined[i] != '>') out += "\r\n";
+        if (joined[i - 1] == '>' && joined[i] != '<') out += "\n  ";
     }
     return out;
 }
@@ -365,6 +369,27 @@ TEST_F(OFXReader, EveryFormOfOneStatementGivesTheSameRecords) {
     }
 }
 
+// Long enough that text joined from split lines is compacted while it is being cut.
+TEST_F(OFXReader, LongStatementReadsTheSameInEveryForm) {
+    std::string sgml = std::string(kSgml.substr(0, kSgml.find("<STMTTRN>")));
+    for (int i = 1; i <= 400; ++i) {
+        const std::string n = std::to_string(i);
+        sgml += "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>201703" + std::string(i % 28 < 9 ? "0" : "") +
+                std::to_string(i % 28 + 1) + "\n<TRNAMT>-" + n + ".25\n<FITID>" + n +
+                "\n<NAME>Payee " + n + "\n<MEMO>Memo " + n + "\n</STMTTRN>\n";
+    }
+    sgml += kSgml.substr(kSgml.find("</BANKTRANLIST>"));
+    ASSERT_EQ(Read(sgml), 400);
+    const std::vector<std::string> expected = Described();
+    EXPECT_EQ(records[399]->Payee(), "Payee 400");
+    EXPECT_DOUBLE_EQ(records[399]->Balance(), 2000);
+    for (const std::string& form : {OneLine(sgml), SplitEverywhere(sgml)}) {
+        TearDown();
+        EXPECT_EQ(Read(form), 400);
+        EXPECT_EQ(Described(), expected);
+    }
+}
+
 TEST_F(OFXReader, BodyStartsOnlyAtACapitalOFXOrOFCTag) {
     EXPECT_EQ(Read(Lowercase(kSgml).replace(kSgml.find("<OFX>"), 5, "<ofx>")), 0);
     EXPECT_TRUE(records.empty());
@@ -412,7 +437,7 @@ constexpr std::string_view kHeader = "OFXHEADER:100\n<OFX>\n";
 TEST_F(OFXReader, TransactionTextsFollowTheirTags) {
     const std::string text =
         std::string(kHeader) + R"(<STMTRS><BANKACCTFROM><ACCTID>77</BANKACCTFROM>
-<STMTTRN><TRNTYPE>POS<DTPOSTED>20170301<TRNAMT>-4.00<NAME>A &amp; B &lt;C&gt;
+<STMTTRN><TRNTYPE>POS<DTPOSTED>20170301<TRNAMT>-4.00<NAME>  A &amp; B &lt;C&gt;
 <MEMO>Broken over
 two lines</MEMO></STMTTRN>
 <STMTTRN><TRNTYPE>DEP<DTSETTLE>20170305<DTTRADE>20170304<TRNAMT>0.00</STMTTRN>

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -163,7 +164,7 @@ TEST_F(OFXSamples, StatementsWithoutTransactionsLeaveNothing) {
     EXPECT_TRUE(ParsedAccountList().empty());
 }
 
-TEST_F(OFXSamples, SpecificationExamplesReadDirectly) {
+TEST_F(OFXSamples, SgmlAndXmlFilesReadDirectly) {
     for (const char* file :
          {"libofx/ofx_spec160_stmtrs_example.sgml", "libofx/ofx_spec201_stmtrs_example.xml"}) {
         SCOPED_TRACE(file);
@@ -178,6 +179,22 @@ TEST_F(OFXSamples, SpecificationExamplesReadDirectly) {
         EXPECT_DOUBLE_EQ(records[1]->AmountOut(), 300);
     }
     EXPECT_DOUBLE_EQ(records[0]->Date(), Day(1999, 10, 4));
+}
+
+TEST_F(OFXSamples, ParseFileLoadsAndReads) {
+    const TLoadCallback load = [](int, int) { return true; };
+    const TImportItemCallback view = [this](std::unique_ptr<TParsedTransaction> t) {
+        records.push_back(std::move(t));
+    };
+    EXPECT_EQ(
+        TOFXParser::ParseFile(
+            (kSamples / "ledger-autosync/accented_characters_latin1.ofx").string(), load, view),
+        1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->Payee(), "Virement Interac \xC3\xA0: Jean");
+    EXPECT_EQ(records[0]->FileName(), "accented_characters_latin1.ofx");
+    EXPECT_THROW(TOFXParser::ParseFile((kSamples / "no such file.ofx").string(), load, view),
+                 std::runtime_error);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "statement/ParserHelper.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +7,7 @@
 #include "statement/DateHelper.h"
 #include "statement/FormatSettings.h"
 #include "statement/ParsedTransaction.h"
+#include "statement/ParserHelper.h"
 #include "statement/TextDecoding.h"
 
 namespace {
@@ -77,8 +76,7 @@ TEST(ParseStringsByExtension, PicksTheReaderByExtension) {
             },
             [&kept](std::unique_ptr<TParsedTransaction> t) { kept.push_back(std::move(t)); },
             [&categories](std::unique_ptr<TParsedCategory>) { ++categories; },
-            [&memorized](std::unique_ptr<TParsedTransaction>) { ++memorized; }, [] {}, "m/d/y",
-            "");
+            [&memorized](std::unique_ptr<TParsedTransaction>) { ++memorized; }, [] {}, "m/d/y", "");
         switch (c.reader) {
             case Reader::Qif:
                 EXPECT_EQ(result, 2) << c.filename;

@@ -1,10 +1,7 @@
-#include "statement/QIFParser.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +11,7 @@
 #include "statement/DateSerial.h"
 #include "statement/FormatSettings.h"
 #include "statement/ParsedTransaction.h"
+#include "statement/QIFParser.h"
 #include "statement/TextDecoding.h"
 
 namespace {
@@ -98,12 +96,18 @@ std::string Describe(const TParsedCategory& c) {
 struct Receiver {
     std::vector<std::string> events;
     std::vector<std::unique_ptr<TParsedTransaction>> records;
+    std::vector<std::unique_ptr<TParsedTransaction>> splitLines;  // owned with their parents
     std::vector<std::unique_ptr<TParsedCategory>> categories;
     std::vector<int> progress;
-    int stopAtProgress = 0;     // the n-th progress call (1-based) answers False; 0: never
-    std::string raiseAt;        // event text ("T1", "C2", "M1", "L0", "P3") that raises
+    int stopAtProgress = 0;  // the n-th progress call (1-based) answers False; 0: never
+    std::string raiseAt;     // event text ("T1", "C2", "M1", "L0", "P3") that raises
     bool withCategories = true;
     bool withMemorized = true;
+
+    void Keep(std::unique_ptr<TParsedTransaction> t) {
+        for (TParsedTransaction* line : t->Split()) splitLines.emplace_back(line);
+        records.push_back(std::move(t));
+    }
 
     void Log(const std::string& event) {
         events.push_back(event);
@@ -125,14 +129,14 @@ struct Receiver {
         };
         const TImportItemCallback view = [this](std::unique_ptr<TParsedTransaction> t) {
             const std::string event = Describe('T', *t);
-            records.push_back(std::move(t));
+            Keep(std::move(t));
             Log(event.substr(0, event.find(' ')));
             events.back() = event;
         };
         const TImportMemorizedItemCallback viewMemorized =
             [this](std::unique_ptr<TParsedTransaction> t) {
                 const std::string event = Describe('M', *t);
-                records.push_back(std::move(t));
+                Keep(std::move(t));
                 Log(event.substr(0, event.find(' ')));
                 events.back() = event;
             };
@@ -237,43 +241,77 @@ TEST_F(QifReader, Lines) {
         {"header in lower case", "!type:bank\nT1\n^", 1, {"T1 bank/1 in=1 out=0 bal=1"}},
         {"header in upper case", "!TYPE:BANK\nT1\n^", 1, {"T1 BANK/1 in=1 out=0 bal=1"}},
         {"blank after the colon", "!Type: Bank\nT1\n^", 1, {"T1 Bank/1 in=1 out=0 bal=1"}},
-        {"type words", "!Type:Oth L\nT1\n^\n!Type:CCard\nT1\n^", 2,
+        {"type words",
+         "!Type:Oth L\nT1\n^\n!Type:CCard\nT1\n^",
+         2,
          {"T1 Oth L/6 in=1 out=0 bal=1", "T2 Oth L/6 in=1 out=0 bal=2"}},
-        {"unknown type word leaves the code", "!Type:Payee\nT1\n^\n!Type:Invst\nNBuy\n^", 2,
+        {"unknown type word leaves the code",
+         "!Type:Payee\nT1\n^\n!Type:Invst\nNBuy\n^",
+         2,
          {"T1 Payee/0 in=1 out=0 bal=1", "T2 Invst/4 in=0 out=0 bal=1 act=Buy"}},
-        {"field letters are case-sensitive", "!Type:Bank\nd01/02/2017\nt5\nT1\n^", 1,
+        {"field letters are case-sensitive",
+         "!Type:Bank\nd01/02/2017\nt5\nT1\n^",
+         1,
          {"T1 Bank/1 in=1 out=0 bal=1"}},
         {"account entry type wins over the header",
-         "!Account\nNVisa\nTCCard\n^\n!Type:Bank\nT-3\n^", 1, {"T1 Visa/2 in=0 out=3 bal=-3"}},
+         "!Account\nNVisa\nTCCard\n^\n!Type:Bank\nT-3\n^",
+         1,
+         {"T1 Visa/2 in=0 out=3 bal=-3"}},
         {"header names an entry without a type",
-         "!Account\nNVisa\n^\n!Type:Bank\nT-3\n^", 1, {"T1 Bank/1 in=0 out=3 bal=-3"}},
-        {"entry type word is not trimmed", "!Account\nNX\nT Bank\n^\n!Type:CCard\nT1\n^", 1,
+         "!Account\nNVisa\n^\n!Type:Bank\nT-3\n^",
+         1,
+         {"T1 Bank/1 in=0 out=3 bal=-3"}},
+        {"entry type word is not trimmed",
+         "!Account\nNX\nT Bank\n^\n!Type:CCard\nT1\n^",
+         1,
          {"T1 CCard/2 in=1 out=0 bal=1"}},
         {"categories numbered from 1, a lone ^ adds none",
-         "!Type:Cat\nNa\n^\nNb\nDB text\nI\nB1,200.50\nT\nRline 1\n^\n^\n!Type:Bank\n", 0,
+         "!Type:Cat\nNa\n^\nNb\nDB text\nI\nB1,200.50\nT\nRline 1\n^\n^\n!Type:Bank\n",
+         0,
          {"C1 a E", "C2 b I D=B text B=1200.5 tax R=line 1"}},
         {"E after I sets expense", "!Type:Cat\nNa\nI\nE\n^", 0, {"C1 a E"}},
         {"T0 is no amount either way", "!Type:Bank\nT0\n^", 1, {"T1 Bank/1 in=0 out=0 bal=0"}},
         {"negative T", "!Type:Bank\nT-12.50\n^", 1, {"T1 Bank/1 in=0 out=12.5 bal=-12.5"}},
-        {"U after T is ignored", "!Type:Bank\nT50\nU100\n^", 1,
-         {"T1 Bank/1 in=50 out=0 bal=50"}},
+        {"U after T is ignored", "!Type:Bank\nT50\nU100\n^", 1, {"T1 Bank/1 in=50 out=0 bal=50"}},
         {"T after U wins", "!Type:Bank\nU100\nT50\n^", 1, {"T1 Bank/1 in=50 out=0 bal=50"}},
-        {"U fills an empty amount", "!Type:Bank\nU-1,000.00\n^", 1,
+        {"U fills an empty amount",
+         "!Type:Bank\nU-1,000.00\n^",
+         1,
          {"T1 Bank/1 in=0 out=1000 bal=-1000"}},
+        {"a second U counts while the first gave 0",
+         "!Type:Bank\nU0\nUx\nU7\nU8\n^",
+         1,
+         {"T1 Bank/1 in=7 out=0 bal=7"}},
+        {"T0 after U leaves no amount", "!Type:Bank\nU5\nT0\n^", 1, {"T1 Bank/1 in=0 out=0 bal=0"}},
+        {"$ sees the amount of U",
+         "!Type:Invst\nU10\n$3\n^",
+         1,
+         {"T1 Invst/4 in=10 out=0 bal=10 xfer=3"}},
+        {"U of a record that ends with the input",
+         "!Type:Bank\nU-2",
+         1,
+         {"T1 Bank/1 in=0 out=2 bal=-2"}},
         {"two split lines",
-         "!Type:Bank\nD1/2/2017\nPShop\nT-15\nSFood\n$-10\nSFuel\n$-5\n^", 1,
+         "!Type:Bank\nD1/2/2017\nPShop\nT-15\nSFood\n$-10\nSFuel\n$-5\n^",
+         1,
          {"T1 Bank/1 in=0 out=15 bal=-15 d=2017-01-02 P=Shop"
           " [S$=-10 d=2017-01-02 P=Shop L=Food] [S$=-5 d=2017-01-02 P=Shop L=Fuel]"}},
         {"E joins the split line of S, a second E starts one",
-         "!Type:Bank\nSFood\nEfirst\nEsecond\n$-2\n^", 1,
+         "!Type:Bank\nSFood\nEfirst\nEsecond\n$-2\n^",
+         1,
          {"T1 Bank/1 in=0 out=0 bal=0 [S$=0 M=first L=Food] [S$=-2 M=second]"}},
         {"S after E joins its line, split line gets the payee of that moment",
-         "!Type:Bank\nEmemo\nPLater\nSCat\n^", 1,
+         "!Type:Bank\nEmemo\nPLater\nSCat\n^",
+         1,
          {"T1 Bank/1 in=0 out=0 bal=0 P=Later [S$=0 M=memo L=Cat]"}},
-        {"S keeps the blank after the letter", "!Type:Bank\nS Food\n^", 1,
+        {"S keeps the blank after the letter",
+         "!Type:Bank\nS Food\n^",
+         1,
          {"T1 Bank/1 in=0 out=0 bal=0 [S$=0 L= Food]"}},
         {"$ without split lines: amount, then transferred amount",
-         "!Type:Invst\n$25\n$7\n^", 1, {"T1 Invst/4 in=25 out=0 bal=25 xfer=7"}},
+         "!Type:Invst\n$25\n$7\n^",
+         1,
+         {"T1 Invst/4 in=25 out=0 bal=25 xfer=7"}},
         {"balances run per account",
          "!Account\nNA\nTBank\n^\n!Type:Bank\nT10\n^\nT-4\n^\nT6\n^\n"
          "!Account\nNB\nTBank\n^\n!Type:Bank\nT10\n^\nT-4\n^\nT6\n^",
@@ -286,32 +324,47 @@ TEST_F(QifReader, Lines) {
          2,
          {"T1 Invst/4 in=0 out=126 bal=-126 act=BuyX Y=Acme I=12.5 Q=10 O=1",
           "T2 Chk/1 in=0 out=0 bal=0 N=1005"}},
-        {"text fields", "!Type:Bank\nPPay:ee\nMNote: more\nA1 Main St\nACity\nCX\nF*\nL[Acct]/Tag\n^",
+        {"text fields",
+         "!Type:Bank\nPPay:ee\nMNote: more\nA1 Main St\nACity\nCX\nF*\nL[Acct]/Tag\n^",
          1,
          {"T1 Bank/1 in=0 out=0 bal=0 P=Pay:ee M=Note: more L=[Acct]/Tag A=1 Main StCity C=X "
           "F=*"}},
         {"memorized records with their kind",
-         "!Type:Memorized\nKC\nPRent\nT-800\n^\nKE\nKX\nPPower\n^", 2,
+         "!Type:Memorized\nKC\nPRent\nT-800\n^\nKE\nKX\nPPower\n^",
+         2,
          {"M1 /0 in=0 out=800 bal=-800 P=Rent K=Check transaction",
           "M2 /0 in=0 out=0 bal=-800 P=Power K=Electronic payee transaction"}},
-        {"an unreadable date is today", "!Type:Bank\nDsoon\n^", 1,
+        {"an unreadable date is today",
+         "!Type:Bank\nDsoon\n^",
+         1,
          {"T1 Bank/1 in=0 out=0 bal=0 d=2024-06-15"}},
-        {"blanks inside a date are removed", "!Type:Bank\nD 6/ 1/94\n^", 1,
+        {"blanks inside a date are removed",
+         "!Type:Bank\nD 6/ 1/94\n^",
+         1,
          {"T1 Bank/1 in=0 out=0 bal=0 d=1994-06-01"}},
-        {"an untouched record is dropped", "!Type:Bank\nX\nKZ\n^\nT1\n^", 1,
+        {"an untouched record is dropped",
+         "!Type:Bank\nX\nKZ\n^\nT1\n^",
+         1,
          {"T1 Bank/1 in=1 out=0 bal=1"}},
-        {"the last record needs no ^", "!Type:Bank\nT1\n^\nT2", 2,
+        {"the last record needs no ^",
+         "!Type:Bank\nT1\n^\nT2",
+         2,
          {"T1 Bank/1 in=1 out=0 bal=1", "T2 Bank/1 in=2 out=0 bal=3"}},
         {"a pending record goes on through other sections",
-         "!Type:Bank\nT5\n!Type:Cat\nNc\n!Type:Memorized\nPp\n^", 1,
+         "!Type:Bank\nT5\n!Type:Cat\nNc\n!Type:Memorized\nPp\n^",
+         1,
          {"C1 c E", "M1 Bank/1 in=5 out=0 bal=5 P=p"}},
         {"a category is handed over at the first ordinary line of another list",
-         "!Type:Cat\nNc\n!Type:Bank\n!Option:AutoSwitch\n!Type:Bank\nT1\n^", 1,
+         "!Type:Cat\nNc\n!Type:Bank\n!Option:AutoSwitch\n!Type:Bank\nT1\n^",
+         1,
          {"C1 c E", "T1 Bank/1 in=1 out=0 bal=1"}},
         {"an !Account line hands the category over",
-         "!Type:Cat\nNc\n!Account\nNA\n^\n!Type:Bank\nT1\n^", 1,
+         "!Type:Cat\nNc\n!Account\nNA\n^\n!Type:Bank\nT1\n^",
+         1,
          {"C1 c E", "T1 Bank/1 in=1 out=0 bal=1"}},
-        {"ignored lists", "!Type:Class\nNc\n^\n!Type:Prices\n\"AB\",1,\"1/1/20\"\n^\n!Type:Bank", 0,
+        {"ignored lists",
+         "!Type:Class\nNc\n^\n!Type:Prices\n\"AB\",1,\"1/1/20\"\n^\n!Type:Bank",
+         0,
          {}},
         {"securities: the one without a symbol is not registered",
          "!Type:Security\nNAcme Corp\nSACME\nTStock\n^\nNNoSymbol\nTFund\n^\n"
@@ -336,7 +389,9 @@ TEST_F(QifReader, Lines) {
          "!Type:Bank\nT2\n^",
          2,
          {"T1 A/1 in=1 out=0 bal=1", "T2 B/1 in=2 out=0 bal=2"}},
-        {"a blank line in a category list starts no category", "!Type:Cat\n\n^\nNa\n\n^", 0,
+        {"a blank line in a category list starts no category",
+         "!Type:Cat\n\n^\nNa\n\n^",
+         0,
          {"C1 a E"}},
     };
     for (const auto& c : cases) {
@@ -447,23 +502,23 @@ TEST_F(QifReader, MultiSectionFile) {
 
 TEST_F(QifReader, ParseFile) {
     const TLoadCallback load = [](int, int) { return true; };
-    std::vector<std::unique_ptr<TParsedTransaction>> kept;
-    const TImportItemCallback view = [&kept](std::unique_ptr<TParsedTransaction> t) {
-        kept.push_back(std::move(t));
+    Receiver receiver;
+    const TImportItemCallback view = [&receiver](std::unique_ptr<TParsedTransaction> t) {
+        receiver.Keep(std::move(t));
     };
-    EXPECT_EQ(TQIFParser::ParseFile(std::string(BROVANE_TEST_DATA_DIR) + "/multi_section.qif",
-                                    load, view, {}, {}, {}, "m/d/y", ""),
-              8);
-    EXPECT_EQ(kept.size(), 7u);
-    EXPECT_EQ(TQIFParser::ParseFile(std::string(BROVANE_TEST_DATA_DIR) + "/missing.qif", load,
+    EXPECT_EQ(TQIFParser::ParseFile(std::string(BROVANE_TEST_DATA_DIR) + "/multi_section.qif", load,
                                     view, {}, {}, {}, "m/d/y", ""),
+              8);
+    EXPECT_EQ(receiver.records.size(), 7u);
+    EXPECT_EQ(TQIFParser::ParseFile(std::string(BROVANE_TEST_DATA_DIR) + "/missing.qif", load, view,
+                                    {}, {}, {}, "m/d/y", ""),
               0);
     // A failure of the read itself also gives 0.
     const TImportItemCallback failing = [](std::unique_ptr<TParsedTransaction>) {
         throw std::runtime_error("full");
     };
-    EXPECT_EQ(TQIFParser::ParseFile(std::string(BROVANE_TEST_DATA_DIR) + "/multi_section.qif",
-                                    load, failing, {}, {}, {}, "m/d/y", ""),
+    EXPECT_EQ(TQIFParser::ParseFile(std::string(BROVANE_TEST_DATA_DIR) + "/multi_section.qif", load,
+                                    failing, {}, {}, {}, "m/d/y", ""),
               0);
 }
 

@@ -28,6 +28,11 @@ struct SampleRead {
     std::vector<std::unique_ptr<TParsedTransaction>> transactions;
     std::vector<std::unique_ptr<TParsedTransaction>> memorized;
     std::vector<std::unique_ptr<TParsedCategory>> categories;
+    std::vector<std::unique_ptr<TParsedTransaction>> splitLines;  // owned with their parents
+
+    void KeepSplitLines(const TParsedTransaction& t) {
+        for (TParsedTransaction* line : t.Split()) splitLines.emplace_back(line);
+    }
 };
 
 std::unique_ptr<SampleRead> ReadSample(const fs::path& path) {
@@ -41,9 +46,15 @@ std::unique_ptr<SampleRead> ReadSample(const fs::path& path) {
             if (mode != lmProgress) r->loadCalls.push_back("L" + std::to_string(mode));
             return true;
         },
-        [r](std::unique_ptr<TParsedTransaction> t) { r->transactions.push_back(std::move(t)); },
+        [r](std::unique_ptr<TParsedTransaction> t) {
+            r->KeepSplitLines(*t);
+            r->transactions.push_back(std::move(t));
+        },
         [r](std::unique_ptr<TParsedCategory> c) { r->categories.push_back(std::move(c)); },
-        [r](std::unique_ptr<TParsedTransaction> m) { r->memorized.push_back(std::move(m)); },
+        [r](std::unique_ptr<TParsedTransaction> m) {
+            r->KeepSplitLines(*m);
+            r->memorized.push_back(std::move(m));
+        },
         [] {}, "m/d/y", "");
     return read;
 }
@@ -54,13 +65,23 @@ TDate Day(int y, int m, int d) {
     return date;
 }
 
+TDate FixedNow() {
+    return Day(2024, 6, 15) + 0.5;
+}
+
 class QifSamples : public ::testing::Test {
 protected:
+    // Two-digit years are read relative to the current year, so the clock is fixed.
     void SetUp() override {
         DefaultFormatSettings() = FormatSettings();
+        TDateHelper::SetClock(&FixedNow);
         TDateHelper::Initialize();
     }
-    void TearDown() override { ShutdownStatementModel(); }
+    void TearDown() override {
+        ShutdownStatementModel();
+        TDateHelper::SetClock(nullptr);
+        TDateHelper::Initialize();
+    }
 
     static fs::path Sample(const char* name) { return fs::path(BROVANE_SAMPLES_DIR) / name; }
 };
@@ -89,8 +110,7 @@ TEST_F(QifSamples, EveryQifFileReads) {
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (!entry.is_regular_file() || (extension != ".qif" && extension != ".qmtf")) continue;
-        const std::string name =
-            fs::relative(entry.path(), BROVANE_SAMPLES_DIR).generic_string();
+        const std::string name = fs::relative(entry.path(), BROVANE_SAMPLES_DIR).generic_string();
         std::unique_ptr<SampleRead> read;
         ASSERT_NO_THROW(read = ReadSample(entry.path())) << name;
         EXPECT_EQ(read->loadCalls, std::vector<std::string>({"L0", "L2"})) << name;
@@ -188,7 +208,9 @@ TEST_F(QifSamples, KitchenSinkExport) {
     // A no-break space (byte A0) keeps its place at the start of the category name.
     const auto canada =
         std::find_if(read->categories.begin(), read->categories.end(), [](const auto& c) {
-            return c->Name() == "\xC2\xA0" "Canada Expense:GST";
+            return c->Name() ==
+                   "\xC2\xA0"
+                   "Canada Expense:GST";
         });
     ASSERT_NE(canada, read->categories.end());
     EXPECT_EQ(read->categories.front()->Name(), "Auto");

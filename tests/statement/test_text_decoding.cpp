@@ -1,12 +1,13 @@
-#include "statement/TextDecoding.h"
-
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "statement/TextDecoding.h"
 
 namespace {
 
@@ -38,22 +39,25 @@ TEST(DecodeToUtf8, SignaturesAndFallback) {
         {"utf8 signature removed", "\xEF\xBB\xBFP\xC3\xA9", "P\xC3\xA9",
          TextEncoding::Utf8Signature},
         {"signature only", "\xEF\xBB\xBF", "", TextEncoding::Utf8Signature},
-        {"invalid after utf8 signature repaired", "\xEF\xBB\xBF" "a\xFFz",
+        {"invalid after utf8 signature repaired",
+         "\xEF\xBB\xBF"
+         "a\xFFz",
          "a\xEF\xBF\xBDz", TextEncoding::Utf8Signature},
         {"utf16le", Bytes({0xFF, 0xFE, 'P', 0, 0xE9, 0, 0xAC, 0x20}), "P\xC3\xA9\xE2\x82\xAC",
          TextEncoding::Utf16LE},
         {"utf16be", Bytes({0xFE, 0xFF, 0, 'P', 0, 0xE9, 0x20, 0xAC}), "P\xC3\xA9\xE2\x82\xAC",
          TextEncoding::Utf16BE},
-        {"utf16le surrogate pair", Bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}),
-         "\xF0\x9F\x98\x80", TextEncoding::Utf16LE},
+        {"utf16le surrogate pair", Bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}), "\xF0\x9F\x98\x80",
+         TextEncoding::Utf16LE},
         {"utf16le lone high surrogate", Bytes({0xFF, 0xFE, 0x3D, 0xD8, 'a', 0}),
-         "\xEF\xBF\xBD" "a", TextEncoding::Utf16LE},
+         "\xEF\xBF\xBD"
+         "a",
+         TextEncoding::Utf16LE},
         {"utf16be lone low surrogate", Bytes({0xFE, 0xFF, 0xDE, 0x00}), "\xEF\xBF\xBD",
          TextEncoding::Utf16BE},
         {"utf16 odd trailing byte", Bytes({0xFF, 0xFE, 'a', 0, 'b'}), "a\xEF\xBF\xBD",
          TextEncoding::Utf16LE},
-        {"lone continuation byte is cp1252", "a\x80z", "a\xE2\x82\xACz",
-         TextEncoding::Windows1252},
+        {"lone continuation byte is cp1252", "a\x80z", "a\xE2\x82\xACz", TextEncoding::Windows1252},
         {"pound, trademark and euro", "\xA3\x99\x80", "\xC2\xA3\xE2\x84\xA2\xE2\x82\xAC",
          TextEncoding::Windows1252},
         {"truncated sequence at end", "ab\xC3", "ab\xC3\x83", TextEncoding::Windows1252},
@@ -64,8 +68,8 @@ TEST(DecodeToUtf8, SignaturesAndFallback) {
          TextEncoding::Windows1252},
         {"above U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC",
          TextEncoding::Windows1252},
-        {"nbsp in a long ascii run", std::string(20, 'x') + "\xA0", std::string(20, 'x') + "\xC2\xA0",
-         TextEncoding::Windows1252},
+        {"nbsp in a long ascii run", std::string(20, 'x') + "\xA0",
+         std::string(20, 'x') + "\xC2\xA0", TextEncoding::Windows1252},
     };
     for (const auto& c : cases) {
         TextEncoding found = TextEncoding::Utf8;
@@ -77,10 +81,10 @@ TEST(DecodeToUtf8, SignaturesAndFallback) {
 // Every byte 0x80..0x9F, including the five that Windows-1252 leaves unassigned (they keep
 // their C1 code points, so nothing is dropped).
 TEST(DecodeToUtf8, Windows1252HighControlRange) {
-    const char32_t expected[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    const char32_t expected[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     for (int b = 0x80; b <= 0x9F; ++b) {
         TextEncoding found;
         const std::string text = DecodeToUtf8(std::string(1, static_cast<char>(b)), &found);
@@ -139,6 +143,49 @@ TEST(TextLines, LineEnds) {
         EXPECT_EQ(std::vector<std::string>(lines.Lines().begin(), lines.Lines().end()), c.lines)
             << c.name;
         EXPECT_EQ(lines.Text(), c.joined) << c.name;
+    }
+}
+
+// Line ends are found sixteen bytes at a time; a CR LF pair or a line end may sit on either side
+// of such a block's edge. Random texts of a few blocks are checked against a byte-by-byte split.
+TEST(TextLines, LineEndsAcrossBlockEdges) {
+    auto reference = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::string line;
+        bool open = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\r' || c == '\n') {
+                lines.push_back(line);
+                line.clear();
+                open = false;
+                if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            } else {
+                line.push_back(c);
+                open = true;
+            }
+        }
+        if (open) lines.push_back(line);
+        return lines;
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\r', 'x'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(next() % 70, ' ');
+        for (char& c : text) c = alphabet[next() % sizeof alphabet];
+        const TextLines lines = TextLines::FromText(text);
+        const std::vector<std::string> expected = reference(text);
+        ASSERT_EQ(std::vector<std::string>(lines.begin(), lines.end()), expected)
+            << "round " << round;
+        std::string joined;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            joined += (i ? "\n" : "") + expected[i];
+        }
+        ASSERT_EQ(lines.Text(), joined) << "round " << round;
     }
 }
 

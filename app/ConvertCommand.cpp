@@ -1,0 +1,224 @@
+#include "app/ConvertCommand.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStringList>
+#include <exception>
+#include <vector>
+
+#include "app/CSVParser.h"
+#include "app/CsvWriters.h"
+#include "app/ParsedFilePresenter.h"
+#include "app/ParsedListModel.h"
+#include "app/SpreadsheetWriter.h"
+#include "app/TransactionPrinter.h"
+#include "app/utils.h"
+
+namespace OutputTexts {
+QString MintSaved = QStringLiteral("CSV Mint file is saved");
+QString MintInstructions = QStringLiteral(
+    "First copy the CSV file to your Mac.\n"
+    "Then start Quicken 2015 for Mac and choose the Mint CSV import under File > Import.");
+}  // namespace OutputTexts
+
+namespace {
+
+const QString kReportTemplate = QStringLiteral("REP_PARSED_TRANSACTIONS");
+
+void ReportSaveFailure() {
+    MsgBox(PresenterTexts::CannotSaveToFile, MB_OK);
+}
+
+// Runs one writer at the command boundary: any failure is reported, never passed on.
+template <class Write>
+bool Guarded(Write write) {
+    try {
+        write();
+        return true;
+    } catch (const std::exception&) {
+        ReportSaveFailure();
+        return false;
+    }
+}
+
+TParsedListModel& Require(TParsedListModel* list) {
+    if (list == nullptr) throw std::logic_error("the list is missing");
+    return *list;
+}
+
+// The name without its extension: the part from the last "." of the name part on.
+QString WithoutExtension(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot > slash ? path.left(dot) : path;
+}
+
+QString NamePart(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+}  // namespace
+
+TOutputSource OutputSourceOf(const TParsedFilePresenter& presenter,
+                             std::function<void(const QString&)> setStatusBar) {
+    return {presenter, presenter.TransactionsModel(), presenter.CategoriesModel(),
+            presenter.MemorizedModel(), std::move(setStatusBar)};
+}
+
+TSaveProposal ProposeSaveFile(TListKind page, const QString& pageText, TOutputKind kind,
+                              const QString& fileBoxText, const QString& dialogFileName) {
+    QString suffix = page == TListKind::Transactions ? QString() : u'-' + pageText;
+    QString extension = QStringLiteral(".csv");
+    switch (kind) {
+        case TOutputKind::POSH:
+            suffix += QStringLiteral("-posh");
+            break;
+        case TOutputKind::CSVMint:
+            suffix += QStringLiteral("-mint");
+            break;
+        case TOutputKind::XLS:
+            extension = QStringLiteral(".xls");
+            break;
+        case TOutputKind::XLSX:
+            extension = QStringLiteral(".xlsx");
+            break;
+        case TOutputKind::PDF:
+            extension = QStringLiteral(".pdf");
+            break;
+        case TOutputKind::CSV:
+            break;
+    }
+    const QString base = dialogFileName.isEmpty() ? WithoutExtension(fileBoxText)
+                                                  : WithoutExtension(NamePart(fileBoxText));
+    return {base + suffix + extension, QStringLiteral("(*") + extension + u')', extension.mid(1)};
+}
+
+bool SaveCSVFile(const QString& aFileName, const TOutputSource& source,
+                 const TOutputOptions& options) {
+    return Guarded([&] {
+        WriteCSVFile(aFileName, source.Presenter, Require(source.Transactions),
+                     options.Kind == TOutputKind::POSH ? TCsvLayout::POSH : TCsvLayout::General,
+                     options.FirstRowColumnNames, options.FixReferences);
+    });
+}
+
+bool SaveCSVFileCategories(const QString& aFileName, const TOutputSource& source,
+                           const TOutputOptions& options) {
+    return Guarded([&] {
+        WriteCSVFileCategories(aFileName, source.Presenter, Require(source.Categories),
+                               options.FirstRowColumnNames);
+    });
+}
+
+bool SaveCSVFileMemorized(const QString& aFileName, const TOutputSource& source,
+                          const TOutputOptions& options) {
+    return Guarded([&] {
+        WriteCSVFileMemorized(aFileName, source.Presenter, Require(source.Memorized),
+                              options.FirstRowColumnNames);
+    });
+}
+
+bool SaveCSVMintFile(const QString& aFileName, const TOutputSource& source) {
+    if (!Guarded([&] { WriteCSVMintFile(aFileName, Require(source.Transactions)); })) return false;
+    if (source.SetStatusBar) source.SetStatusBar(OutputTexts::MintSaved);
+    MsgBox(OutputTexts::MintInstructions, MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
+bool SaveXLSFile(const QString& aFileName, const TOutputSource& source,
+                 const TOutputOptions& options) {
+    return Guarded([&] {
+        WriteXLSFile(aFileName, source.Presenter, Require(source.Transactions),
+                     options.FirstRowColumnNames);
+    });
+}
+
+bool SavePDFFile(const QString& aFileName, const TOutputSource& source) {
+    const bool written = Guarded([&] {
+        const TParsedListModel& list = Require(source.Transactions);
+        std::vector<const TParsedTransaction*> checked;
+        for (int row = 0; row < list.RowCount(); ++row)
+            if (list.IsChecked(row)) checked.push_back(list.Transaction(row));
+        TTransactionPrinter printer;
+        TTransactionPrinter::AddTransactions(*printer.GetDataset(), checked);
+        TTransactionPrinter::PDF(aFileName, kReportTemplate, QString(), printer.GetDataset());
+    });
+    return written && QFileInfo::exists(aFileName);
+}
+
+bool ConvertToFile(const QString& fileName, TListKind page, const TOutputSource& source,
+                   const TOutputOptions& options) {
+    CleanForQuotes = options.Clean;
+    bool written = false;
+    if (page == TListKind::Categories) {
+        written = SaveCSVFileCategories(fileName, source, options);
+    } else if (page == TListKind::Memorized) {
+        written = SaveCSVFileMemorized(fileName, source, options);
+    } else {
+        switch (options.Kind) {
+            case TOutputKind::CSVMint:
+                written = SaveCSVMintFile(fileName, source);
+                break;
+            case TOutputKind::XLS:
+            case TOutputKind::XLSX:
+                written = SaveXLSFile(fileName, source, options);
+                break;
+            case TOutputKind::PDF:
+                written = SavePDFFile(fileName, source);
+                break;
+            case TOutputKind::POSH:
+            case TOutputKind::CSV:
+                written = SaveCSVFile(fileName, source, options);
+                break;
+        }
+    }
+    if (written && options.OpenAfterSave) ShellOpen(fileName);
+    return written;
+}
+
+QString ClipboardText(const TParsedFilePresenter& presenter, const TParsedListModel& list,
+                      bool firstRowColumnNames) {
+    QString text;
+    QStringList cells;
+    const auto addLine = [&] {
+        text += cells.join(u'\t');
+        text += QStringLiteral("\r\n");
+    };
+    const TListKind kind = list.Kind();
+    const auto fill = [&](int row) {
+        // False for a row whose record is not of the list's kind.
+        if (kind == TListKind::Categories) {
+            const TParsedCategory* C = row < 0 ? nullptr : list.Category(row);
+            if (row >= 0 && C == nullptr) return false;
+            presenter.PopulateHeaderOrRowCategory(cells, C);
+            return true;
+        }
+        const TParsedTransaction* T = row < 0 ? nullptr : list.Transaction(row);
+        if (row >= 0 && T == nullptr) return false;
+        if (kind == TListKind::Memorized)
+            presenter.PopulateHeaderOrRowMemorized(cells, T);
+        else
+            presenter.PopulateHeaderOrRow(cells, T);
+        return true;
+    };
+    if (firstRowColumnNames && fill(-1)) addLine();
+    for (int row = 0; row < list.RowCount(); ++row)
+        if (list.IsChecked(row) && fill(row)) addLine();
+    return text;
+}
+
+bool CopyToClipboard(TListKind page, const TOutputSource& source, bool firstRowColumnNames) {
+    TParsedListModel* list = page == TListKind::Categories  ? source.Categories
+                             : page == TListKind::Memorized ? source.Memorized
+                                                            : source.Transactions;
+    if (list == nullptr) return false;
+    QString text;
+    try {
+        text = ClipboardText(source.Presenter, *list, firstRowColumnNames);
+    } catch (const std::exception&) {
+        return false;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}

@@ -1,0 +1,93 @@
+#include "app/SpreadsheetWriter.h"
+
+#include <QStringList>
+#include <cmath>
+
+#include "app/ParsedFilePresenter.h"
+#include "app/ParsedListModel.h"
+#include "app/SpreadsheetFormats.h"
+#include "app/XlsFile.h"
+#include "statement/FormatSettings.h"
+
+namespace {
+
+// How the numbers of one column are written: the mask they are rounded by and the cell format.
+struct TNumberColumn {
+    std::string Mask;  // empty: whole numbers
+    QString Format;
+};
+
+class TCellWriter {
+public:
+    explicit TCellWriter(const TParsedFilePresenter& presenter) {
+        const std::string currency = presenter.CurrencyFormat().toStdString();
+        const std::string shares = presenter.SharesFormat().toStdString();
+        const QString currencyFormat = QString::fromStdString(SpreadsheetNumberFormat(currency));
+        const QString sharesFormat = QString::fromStdString(SpreadsheetNumberFormat(shares));
+        for (int column = 0; column < tcColumnCount; ++column) {
+            if (column == tcRowNo)
+                FNumbers[column] = {std::string(), QStringLiteral("0")};
+            else if (column == tcPrice || column == tcQuantity || column == tcCommission)
+                FNumbers[column] = {shares, sharesFormat};
+            else
+                FNumbers[column] = {currency, currencyFormat};
+        }
+        const TSpreadsheetDateFormat date =
+            SpreadsheetDateFormat(presenter.DateFormat().toStdString(), DefaultFormatSettings());
+        FDateFormat = QString::fromStdString(date.Code);
+        FDateShowsTime = date.ShowsTime;
+    }
+
+    // Cell `column` of a row whose list text is `text` (never empty).
+    void Write(TXlsFile& xls, int sheetRow, int column, const TParsedTransaction& T,
+               const QString& text) const {
+        const int sheetColumn = column + 1;
+        if (column == tcDate && !FDateFormat.isEmpty()) {
+            const TDate date = FDateShowsTime ? T.Date() : std::floor(T.Date());
+            if (xls.SetCellDate(sheetRow, sheetColumn, date, FDateFormat)) return;
+        } else if (ColumnRightAligned(TListKind::Transactions, column)) {
+            const std::optional<double> value = TransactionSortValue(T, column);
+            if (value && std::isfinite(*value)) {
+                const TNumberColumn& number = FNumbers[column];
+                const double shown =
+                    number.Mask.empty() ? *value : RoundAsMaskShows(number.Mask, *value);
+                xls.SetCellNumber(sheetRow, sheetColumn, shown, number.Format);
+                return;
+            }
+        }
+        xls.SetCellText(sheetRow, sheetColumn, text);
+    }
+
+private:
+    TNumberColumn FNumbers[tcColumnCount];
+    QString FDateFormat;
+    bool FDateShowsTime = false;
+};
+
+}  // namespace
+
+void WriteXLSFile(const QString& aFileName, const TParsedFilePresenter& presenter,
+                  const TParsedListModel& transactions, bool firstRowColumnNames) {
+    const TCellWriter cells(presenter);
+    TXlsFile xls(aFileName);
+    int sheetRow = 1;
+    QStringList texts;
+    if (firstRowColumnNames) {
+        presenter.PopulateHeaderOrRow(texts, nullptr);
+        for (qsizetype column = 0; column < texts.size(); ++column)
+            xls.SetCellText(sheetRow, static_cast<int>(column) + 1, texts[column]);
+        ++sheetRow;
+    }
+    for (int row = 0; row < transactions.RowCount(); ++row) {
+        const TParsedTransaction* T = transactions.Transaction(row);
+        if (T == nullptr || !transactions.IsChecked(row)) continue;
+        presenter.PopulateHeaderOrRow(texts, T);
+        for (qsizetype column = 0; column < texts.size(); ++column) {
+            // An empty text is an empty cell, whatever the column.
+            if (!texts[column].isEmpty())
+                cells.Write(xls, sheetRow, static_cast<int>(column), *T, texts[column]);
+        }
+        ++sheetRow;
+    }
+    xls.Save();
+}

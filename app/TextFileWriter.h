@@ -1,0 +1,35 @@
+// Writes a text file whole or not at all: UTF-8 without a signature, CR LF after every line, into
+// a temporary file beside the target that replaces the target only once it is complete.
+#pragma once
+
+#include <QSaveFile>
+#include <QString>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+class TOutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TTextFileWriter {
+public:
+    // Creates the temporary file; raises TOutputError when the target's folder takes none.
+    explicit TTextFileWriter(const QString& fileName);
+    // Without Commit() the temporary file is removed and the target stays as it was.
+    ~TTextFileWriter();
+    TTextFileWriter(const TTextFileWriter&) = delete;
+    TTextFileWriter& operator=(const TTextFileWriter&) = delete;
+
+    // The line (UTF-8) followed by CR LF.
+    void WriteLine(std::string_view line);
+    // Flushes and renames the file over the target; raises TOutputError when anything failed.
+    void Commit();
+
+private:
+    void Flush();
+
+    QSaveFile FFile;
+    std::string FBuffer;
+};

@@ -1,0 +1,118 @@
+// Times the Convert writers on a large statement file: reading it alone, then writing the loaded
+// Transactions list as general CSV, POSH and CSV Mint, and its first 1,000,000 rows as XLSX (a
+// sheet's limit is 1,048,576 rows; XLS holds at most 65,536).
+//   usage: output_bench FILE [OUTPUT_FOLDER]
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStatusBar>
+#include <QTableView>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CsvWriters.h"
+#include "app/ParsedFilePresenter.h"
+#include "app/SourceTextView.h"
+#include "app/SpreadsheetWriter.h"
+#include "statement/ParserHelper.h"
+
+namespace {
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of three runs.
+double Best(const std::function<void()>& work) {
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) best = std::min(best, Seconds(work));
+    return best;
+}
+
+double ReadAlone(const std::string& path) {
+    std::vector<std::unique_ptr<TParsedTransaction>> kept;
+    const double seconds = Best([&] {
+        kept.clear();
+        const TextLines lines = TextLines::FromFile(path);
+        ParseStringsByExtension(
+            lines, path, [](int, int) { return true; },
+            [&](std::unique_ptr<TParsedTransaction> T) { kept.push_back(std::move(T)); },
+            [](std::unique_ptr<TParsedCategory>) {},
+            [](std::unique_ptr<TParsedTransaction>) {}, [] {}, "m/d/y", "");
+    });
+    kept.clear();
+    ShutdownStatementModel();
+    return seconds;
+}
+
+void Report(const char* what, double seconds, double readSeconds, qint64 bytes) {
+    std::printf("%-28s %8.3f s  %5.2f x reading  %8.1f MB\n", what, seconds,
+                seconds / readSeconds, static_cast<double>(bytes) / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: output_bench FILE [OUTPUT_FOLDER]\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::string path = argv[1];
+    const QDir folder(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath());
+
+    const double readSeconds = ReadAlone(path);
+    std::printf("%-28s %8.3f s\n", "reading alone", readSeconds);
+
+    QTableView transactions, categories, memorized;
+    TSourceTextView source;
+    QStatusBar statusBar;
+    TParsedFilePresenter presenter;
+    presenter.Init(&transactions, &categories, &memorized, &source, &statusBar, nullptr, nullptr);
+    presenter.PopulateColumnHeader();
+    presenter.ShowFile(QString::fromLocal8Bit(argv[1]), QString(), 0);
+    TParsedListModel& rows = *presenter.TransactionsModel();
+    std::printf("%d transaction rows\n", rows.RowCount());
+    std::fflush(stdout);
+
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void(const QString&)> write;
+    } outputs[] = {
+        {"general CSV", "output_bench.csv",
+         [&](const QString& file) {
+             WriteCSVFile(file, presenter, rows, TCsvLayout::General, true, false);
+         }},
+        {"POSH", "output_bench_posh.csv",
+         [&](const QString& file) {
+             WriteCSVFile(file, presenter, rows, TCsvLayout::POSH, true, false);
+         }},
+        {"CSV Mint", "output_bench_mint.csv",
+         [&](const QString& file) { WriteCSVMintFile(file, rows); }},
+        {"XLSX, 1,000,000 rows", "output_bench.xlsx",
+         [&](const QString& file) {
+             for (int row = 1000000; row < rows.RowCount(); ++row) rows.SetChecked(row, false);
+             WriteXLSFile(file, presenter, rows, true);
+         }},
+    };
+    for (const auto& output : outputs) {
+        const QString file = folder.filePath(QString::fromLatin1(output.name));
+        const double seconds = output.name == std::string("output_bench.xlsx")
+                                   ? Seconds([&] { output.write(file); })
+                                   : Best([&] { output.write(file); });
+        Report(output.what, seconds, readSeconds, QFile(file).size());
+        std::fflush(stdout);
+        QFile::remove(file);
+    }
+    presenter.ClearListView(nullptr, 0);
+    ShutdownStatementModel();
+    return 0;
+}

@@ -1,0 +1,178 @@
+// The Convert command without its window: the proposed file, the writer chosen for the page and
+// the output, what the user is told, and opening the written file.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "output_fixture.h"
+
+namespace {
+
+using namespace output_test;
+
+TEST(ConvertCommandTest, ProposesTheLoadedFileNameWithThePageAndOutputSuffixes) {
+    const QString categories = QStringLiteral("Categories");
+    const QString memorized = QStringLiteral("Memorized");
+    struct Case {
+        TListKind page;
+        TOutputKind kind;
+        const char* fileBox;
+        const char* dialog;  // the dialog's file name before this Convert
+        const char* proposal;
+        const char* filter;
+        const char* defaultExt;
+    } cases[] = {
+        // The first Convert proposes the full path, later ones the name alone.
+        {TListKind::Transactions, TOutputKind::CSV, "/data/bank.qif", "", "/data/bank.csv",
+         "(*.csv)", "csv"},
+        {TListKind::Transactions, TOutputKind::POSH, "/data/bank.qif", "", "/data/bank-posh.csv",
+         "(*.csv)", "csv"},
+        {TListKind::Transactions, TOutputKind::POSH, "/data/bank.qif", "/out/old.csv",
+         "bank-posh.csv", "(*.csv)", "csv"},
+        {TListKind::Transactions, TOutputKind::CSVMint, "/data/bank.qif", "x.csv",
+         "bank-mint.csv", "(*.csv)", "csv"},
+        {TListKind::Transactions, TOutputKind::XLS, "/data/my.bank.qif", "", "/data/my.bank.xls",
+         "(*.xls)", "xls"},
+        {TListKind::Transactions, TOutputKind::XLSX, "/data/my.bank.qif", "x", "my.bank.xlsx",
+         "(*.xlsx)", "xlsx"},
+        {TListKind::Transactions, TOutputKind::PDF, "/data/bank.QIF", "", "/data/bank.pdf",
+         "(*.pdf)", "pdf"},
+        // The output shapes the name on every page.
+        {TListKind::Categories, TOutputKind::XLS, "/data/bank.qif", "",
+         "/data/bank-Categories.xls", "(*.xls)", "xls"},
+        {TListKind::Categories, TOutputKind::CSV, "/data/bank.qif", "x", "bank-Categories.csv",
+         "(*.csv)", "csv"},
+        {TListKind::Memorized, TOutputKind::POSH, "/data/bank.qif", "x",
+         "bank-Memorized-posh.csv", "(*.csv)", "csv"},
+        {TListKind::Memorized, TOutputKind::PDF, "/data/bank.qif", "", "/data/bank-Memorized.pdf",
+         "(*.pdf)", "pdf"},
+        // Only the name part has an extension; nothing loaded proposes the bare extension.
+        {TListKind::Transactions, TOutputKind::CSV, "/my.data/bank", "", "/my.data/bank.csv",
+         "(*.csv)", "csv"},
+        {TListKind::Transactions, TOutputKind::CSV, "/my.data/bank", "x", "bank.csv", "(*.csv)",
+         "csv"},
+        {TListKind::Transactions, TOutputKind::XLS, "", "", ".xls", "(*.xls)", "xls"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fileBox) + " -> " + c.proposal);
+        const QString pageText = c.page == TListKind::Categories ? categories : memorized;
+        const TSaveProposal p = ProposeSaveFile(c.page, pageText, c.kind,
+                                                QString::fromLatin1(c.fileBox),
+                                                QString::fromLatin1(c.dialog));
+        EXPECT_EQ(p.FileName.toStdString(), c.proposal);
+        EXPECT_EQ(p.Filter.toStdString(), c.filter);
+        EXPECT_EQ(p.DefaultExt.toStdString(), c.defaultExt);
+    }
+}
+
+// Which writer runs for each page and output, and what the written file starts with. The
+// Categories and Memorized pages write their general CSV whatever the output.
+TEST(ConvertCommandTest, RunsThePagesWriterAndOpensTheFileWhenAsked) {
+    struct Case {
+        TListKind page;
+        TOutputKind kind;
+        const char* name;
+        QByteArray start;
+    } cases[] = {
+        {TListKind::Transactions, TOutputKind::CSV, "t.csv", "Row #,Date,Payee,"},
+        {TListKind::Transactions, TOutputKind::POSH, "t.csv", "tran_date,tran_amount,desc"},
+        {TListKind::Transactions, TOutputKind::CSVMint, "t.csv", "Date,Description,"},
+        {TListKind::Transactions, TOutputKind::XLS, "t.xls", "\xD0\xCF\x11\xE0"},
+        {TListKind::Transactions, TOutputKind::XLSX, "t.xlsx", "PK"},
+        {TListKind::Transactions, TOutputKind::PDF, "t.pdf", "%PDF"},
+        {TListKind::Categories, TOutputKind::XLS, "c.xls", "Row #,Name,Description,"},
+        {TListKind::Categories, TOutputKind::CSVMint, "c.csv", "Row #,Name,Description,"},
+        {TListKind::Memorized, TOutputKind::PDF, "m.pdf", "Row,Payee,Memo,Amount,"},
+        {TListKind::Memorized, TOutputKind::POSH, "m.csv", "Row,Payee,Memo,Amount,"},
+    };
+    for (const Case& c : cases) {
+        for (bool open : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (open ? " opened" : " not opened"));
+            OutputEnvironment environment(EnglishSettings());
+            if (c.kind == TOutputKind::PDF) EnsureApplication();
+            auto lists = SampleLists();
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QString::fromLatin1(c.name));
+            TOutputOptions options;
+            options.Kind = c.kind;
+            options.OpenAfterSave = open;
+            EXPECT_TRUE(ConvertToFile(path, c.page, lists->Source(), options));
+            EXPECT_TRUE(ReadAll(path).startsWith(c.start));
+            EXPECT_EQ(environment.Desktop.Opened, open ? std::vector<QString>{path}
+                                                       : std::vector<QString>{});
+        }
+    }
+}
+
+TEST(ConvertCommandTest, AFailureIsReportedAndNothingIsOpened) {
+    for (TOutputKind kind : {TOutputKind::CSV, TOutputKind::POSH, TOutputKind::CSVMint,
+                             TOutputKind::XLS, TOutputKind::XLSX, TOutputKind::PDF}) {
+        OutputEnvironment environment(EnglishSettings());
+        auto lists = SampleLists();
+        QTemporaryDir dir;
+        TOutputOptions options;
+        options.Kind = kind;
+        const QString path = dir.filePath(QStringLiteral("missing/out.file"));
+        EXPECT_FALSE(ConvertToFile(path, TListKind::Transactions, lists->Source(), options));
+        ASSERT_EQ(environment.Desktop.Boxes.size(), 1u);
+        EXPECT_EQ(environment.Desktop.Boxes[0].Text, QStringLiteral("Cannot save to this file"));
+        EXPECT_EQ(environment.Desktop.Boxes[0].Flags, static_cast<unsigned>(MB_OK));
+        EXPECT_TRUE(environment.Desktop.Opened.empty());
+    }
+}
+
+TEST(ConvertCommandTest, TheMintFileIsAnnouncedWithImportInstructions) {
+    OutputEnvironment environment(EnglishSettings());
+    auto lists = SampleLists();
+    QTemporaryDir dir;
+    QStringList status;
+    TOutputOptions options;
+    options.Kind = TOutputKind::CSVMint;
+    options.OpenAfterSave = false;
+    EXPECT_TRUE(ConvertToFile(dir.filePath(QStringLiteral("m.csv")), TListKind::Transactions,
+                              lists->Source([&](const QString& s) { status << s; }), options));
+    EXPECT_EQ(status, QStringList{QStringLiteral("CSV Mint file is saved")});
+    ASSERT_EQ(environment.Desktop.Boxes.size(), 1u);
+    EXPECT_EQ(environment.Desktop.Boxes[0].Flags, MB_OK | MB_ICONINFORMATION);
+    EXPECT_EQ(environment.Desktop.Boxes[0].Text.count(u'\n'), 1);
+}
+
+// The clean switch comes from the options of each Convert.
+TEST(ConvertCommandTest, EachConvertSetsTheCleanSwitch) {
+    OutputEnvironment environment(EnglishSettings());
+    auto lists = SampleLists();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    TOutputOptions options;
+    options.OpenAfterSave = false;
+    for (bool clean : {true, false}) {
+        options.Clean = clean;
+        ASSERT_TRUE(ConvertToFile(path, TListKind::Transactions, lists->Source(), options));
+        EXPECT_EQ(CleanForQuotes, clean);
+        EXPECT_EQ(ReadAll(path).contains("\"Smith, J.\""), !clean);
+    }
+}
+
+TEST(ConvertCommandTest, ThePdfHoldsTheCheckedRows) {
+    EnsureApplication();
+    OutputEnvironment environment(EnglishSettings());
+    auto lists = SampleLists();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.pdf"));
+    TOutputOptions options;
+    options.Kind = TOutputKind::PDF;
+    options.OpenAfterSave = false;
+    ASSERT_TRUE(ConvertToFile(path, TListKind::Transactions, lists->Source(), options));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path,
+                                                   QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const char* expected : {"Smith, J.", "Market", "Buy ACME", "7 transaction(s)"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                 << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Hidden")));
+}
+
+}  // namespace

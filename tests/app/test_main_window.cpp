@@ -1,0 +1,861 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/ParsedFilePresenter.h"
+#include "app/ParsedListModel.h"
+#include "app/ParsedTransactionColumnNames.h"
+#include "app/business_model.h"
+#include "app/form_about.h"
+#include "app/form_main.h"
+#include "app/settings_helper.h"
+#include "app/utils.h"
+#include "localisation/translator.h"
+#include "statement/DateHelper.h"
+
+// Qt's own test library routes key presses through the shortcut map with this.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString& text,
+                                               bool autorep, ushort count);
+
+namespace {
+
+// Never destroyed: Qt's own globals may already be gone when static objects are.
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "app_test_main_window";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+const QString kOpenFilter =
+    QStringLiteral("(Quicken, MSMoney QIF) (*.QIF *.qif *.QMTF *.qmtf);;All Files (*)");
+
+const char kTwoPayments[] =
+    "!Type:Bank\nD01/15/2020\nT-12.50\nPShop\n^\nD01/16/2020\nT100.00\nPSalary\n^\n";
+const char kThreePayments[] =
+    "!Type:Bank\nD02/01/2020\nT-1.00\nPBakery\n^\nD02/02/2020\nT-2.00\nPKiosk\n^\n"
+    "D02/03/2020\nT-3.00\nPTaxi\n^\n";
+const char kTwoCategories[] = "!Type:Cat\nNFood\nDGroceries\nE\n^\nNSalary\nI\n^\n";
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value)
+        : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnv() {
+        if (FHad)
+            qputenv(FName, FOld);
+        else
+            qunsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    QByteArray FOld;
+    bool FHad;
+};
+
+class RecordingDesktop : public IDesktopServices {
+public:
+    int MessageBox(const QString& text, const QString&, unsigned) override {
+        Boxes.push_back(text);
+        return IDOK;
+    }
+    void OpenUrl(const QUrl&) override {}
+
+    std::vector<QString> Boxes;
+};
+
+// Answers the dialogs from a script (cancel once it runs out) and notes every showing.
+class ScriptedDialogs : public IFileDialogs {
+public:
+    QStringList Run(QWidget*, const TFileDialogRequest& request) override {
+        Requests.push_back(request);
+        ShownDuringRead.push_back(GetParsedFilePresenter().IsBusy());
+        if (Answers.empty()) return {};
+        QStringList answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+
+    std::deque<QStringList> Answers;
+    std::vector<TFileDialogRequest> Requests;
+    std::vector<bool> ShownDuringRead;
+};
+
+template <class T>
+T* Control(QWidget& window, const char* name) {
+    T* control = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+QString TabText(QWidget& window, const char* tabs, const char* page) {
+    auto* pages = Control<QTabWidget>(window, tabs);
+    return pages->tabText(pages->indexOf(Control<QWidget>(window, page)));
+}
+
+void Idle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(FHome.isValid());
+        FConfigHome.emplace("XDG_CONFIG_HOME", ConfigFolder());
+        FHomeEnv.emplace("HOME", FHome.path());
+        FOldDesktop = SetDesktopServices(&FDesktop);
+        TDateHelper::SetPreferredDateFormat("d/m/y");
+        InitializeBusinessModel();
+    }
+
+    void TearDown() override {
+        SetDesktopServices(FOldDesktop);
+        FinalizeBusinessModel();
+    }
+
+    QString ConfigFolder() const { return FHome.path() + QStringLiteral("/config"); }
+    QString SettingsFile() const {
+        return ConfigFolder() + QStringLiteral("/Tarnwickel/Brovane.ini");
+    }
+    QString DataFolder() const { return ConfigFolder() + QStringLiteral("/Tarnwickel/Brovane/"); }
+
+    // Gives the settings file what an earlier run would have left there.
+    void Store(const std::function<void(TStorage&)>& fill) {
+        QDir().mkpath(QFileInfo(SettingsFile()).path());
+        TStorage storage;
+        storage.AssignFile(SettingsFile());
+        fill(storage);
+    }
+
+    QString Stored(const QString& key) {
+        TStorage storage;
+        storage.AssignFile(SettingsFile());
+        return storage.ReadString(key, QStringLiteral("<absent>"));
+    }
+
+    QStringList StoredList(const QString& key) {
+        TStorage storage;
+        storage.AssignFile(SettingsFile());
+        QStringList list;
+        storage.ReadStringList(key, list);
+        return list;
+    }
+
+    QString File(const QString& name, const QByteArray& text) {
+        const QString path = FHome.path() + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    std::unique_ptr<TfmMain> Start() { return std::make_unique<TfmMain>(&FDialogs); }
+
+    // A window on screen whose first idle moment has passed without a dialog.
+    std::unique_ptr<TfmMain> StartShown() {
+        auto window = Start();
+        window->FirstTime = false;
+        window->show();
+        Idle();
+        return window;
+    }
+
+    // "Browse and Load" answered with files.
+    void Browse(TfmMain& window, const QStringList& files) {
+        FDialogs.Answers.push_back(files);
+        window.btReadFileClick();
+    }
+
+    static TParsedListModel& Transactions() {
+        return *GetParsedFilePresenter().TransactionsModel();
+    }
+    static TParsedListModel& Categories() { return *GetParsedFilePresenter().CategoriesModel(); }
+
+    QTemporaryDir FHome;
+    std::optional<ScopedEnv> FConfigHome;
+    std::optional<ScopedEnv> FHomeEnv;
+    RecordingDesktop FDesktop;
+    IDesktopServices* FOldDesktop = nullptr;
+    ScriptedDialogs FDialogs;
+};
+
+QStringList Items(const QComboBox& box) {
+    QStringList items;
+    for (int i = 0; i < box.count(); ++i) items.append(box.itemText(i));
+    return items;
+}
+
+const QStringList kCurrencyItems = {"0.00;-0.00",  "0.00;(0.00)", "#.00;-#.00", ",0.00;,0.00",
+                                    ",#.00;,#.00", "0;-0",        "#;-#"};
+const QStringList kSharesItems = {"0.0000;-0.0000",
+                                  "0.0000;(0.0000)",
+                                  "#.0000;-#.0000",
+                                  ",0.0000;,0.0000",
+                                  ",#.0000;,#.0000",
+                                  "0;-0",
+                                  "#;-#"};
+const QStringList kDateItems = {"YYYY-MM-DD", "#YYYY-MM-DD#"};
+
+TEST_F(MainWindowTest, FirstStartUsesDefaultsAndClosingWritesEverySetting) {
+    auto window = Start();
+    TfmMain& w = *window;
+    EXPECT_EQ(w.windowTitle(), "Brovane (" + AppVersion() + ")");
+    EXPECT_TRUE(Control<QCheckBox>(w, "ckOpenAfterSave")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(w, "ckClean")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(w, "ckFixReferences")->isChecked());
+    EXPECT_EQ(Control<QComboBox>(w, "cbQIFDateFormat")->currentIndex(), 1);  // the locale's d/m/y
+    EXPECT_EQ(Control<QLabel>(w, "laCopyright")->text(), TfmAbout::GetCopyright(2008));
+    EXPECT_EQ(w.width(), 608);
+    const QPoint screenCentre = w.screen()->availableGeometry().center();
+    EXPECT_LE((w.geometry().center() - screenCentre).manhattanLength(), 2);
+    EXPECT_TRUE(FDialogs.Requests.empty());
+
+    EXPECT_TRUE(w.close());
+    const QString expected[][2] = {
+        {"loadpath", ""},
+        {"savepath", ""},
+        {"inputdateformat", "1"},
+        {"CurrencyFormat", "0.00;-0.00"},
+        {"SharesFormat", "0.0000;-0.0000"},
+        {"DateFormat", "YYYY-MM-DD"},
+        {"OpenAfterSave", "1"},
+        {"cleanforquotes", "0"},
+        {"fixreferences", "0"},
+        {"formtop", QString::number(w.y())},
+        {"formleft", QString::number(w.x())},
+        {"formwidth", "608"},
+        {"formheight", QString::number(w.height())},
+        {"Maximized", "0"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(Stored(key), value) << key.toStdString();
+    EXPECT_EQ(StoredList("CurrencyFormatList"), kCurrencyItems);
+    EXPECT_EQ(StoredList("SharesFormatList"), kSharesItems);
+    EXPECT_EQ(StoredList("DateFormatList"), kDateItems);
+}
+
+TEST_F(MainWindowTest, StoredSettingsComeBackAndAreWrittenAgainUnchanged) {
+    const QStringList currencyList = {"#,##0.00", "0.00;-0.00"};
+    const QStringList sharesList = {"0.000"};
+    const QStringList dateList = {"DD.MM.YYYY", "YYYY-MM-DD"};
+    const QString values[][2] = {
+        {"loadpath", "/data/bank/old.qif"},
+        {"savepath", "/data/out/old.csv"},
+        {"inputdateformat", "2"},
+        {"CurrencyFormat", "#,##0.00"},
+        {"SharesFormat", "0.000"},
+        {"DateFormat", "DD.MM.YYYY"},
+        {"OpenAfterSave", "0"},
+        {"cleanforquotes", "1"},
+        {"fixreferences", "1"},
+        {"formtop", "40"},
+        {"formleft", "30"},
+        {"formwidth", "700"},
+        {"formheight", "500"},
+    };
+    Store([&](TStorage& s) {
+        for (const auto& [key, value] : values) s.WriteString(key, value);
+        s.WriteStringList("CurrencyFormatList", currencyList);
+        s.WriteStringList("SharesFormatList", sharesList);
+        s.WriteStringList("DateFormatList", dateList);
+    });
+
+    auto window = Start();
+    TfmMain& w = *window;
+    EXPECT_EQ(w.OpenDialog1().FileName, "/data/bank/old.qif");
+    EXPECT_EQ(w.SaveDialog1().FileName, "/data/out/old.csv");
+    EXPECT_EQ(Control<QComboBox>(w, "cbQIFDateFormat")->currentIndex(), 2);
+    EXPECT_EQ(Items(*Control<QComboBox>(w, "cbCurrencyFormat")), currencyList);
+    EXPECT_EQ(Control<QComboBox>(w, "cbCurrencyFormat")->currentText(), "#,##0.00");
+    EXPECT_EQ(Items(*Control<QComboBox>(w, "cbDateFormat")), dateList);
+    EXPECT_EQ(Control<QComboBox>(w, "cbDateFormat")->currentText(), "DD.MM.YYYY");
+    EXPECT_FALSE(Control<QCheckBox>(w, "ckOpenAfterSave")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(w, "ckClean")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(w, "ckFixReferences")->isChecked());
+    EXPECT_EQ(w.geometry().topLeft(), QPoint(30, 40));
+    EXPECT_EQ(w.size(), QSize(700, 500));
+
+    EXPECT_TRUE(w.close());
+    for (const auto& [key, value] : values) EXPECT_EQ(Stored(key), value) << key.toStdString();
+    EXPECT_EQ(StoredList("CurrencyFormatList"), currencyList);
+    EXPECT_EQ(StoredList("SharesFormatList"), sharesList);
+    EXPECT_EQ(StoredList("DateFormatList"), dateList);
+}
+
+TEST_F(MainWindowTest, FormatBoxesKeepTheirDesignTextWhenNoneIsStored) {
+    // Replacing a box's items must not replace its text.
+    Store([](TStorage& s) {
+        s.WriteStringList("CurrencyFormatList", {"#.00;-#.00", "0;-0"});
+        s.WriteString("CurrencyFormat", "");
+        s.WriteString("SharesFormat", "0;-0");
+    });
+    auto window = Start();
+    auto* currency = Control<QComboBox>(*window, "cbCurrencyFormat");
+    EXPECT_EQ(Items(*currency), QStringList({"#.00;-#.00", "0;-0"}));
+    EXPECT_EQ(currency->currentText(), "0.00;-0.00");
+    auto* shares = Control<QComboBox>(*window, "cbSharesFormat");
+    EXPECT_EQ(Items(*shares), kSharesItems);
+    EXPECT_EQ(shares->currentText(), "0;-0");
+}
+
+TEST_F(MainWindowTest, InputDateOrderComesFromTheSettingOrTheLocale) {
+    const struct {
+        std::optional<QString> Stored;
+        int Expected;
+    } cases[] = {
+        {std::nullopt, 1}, {"x", 1}, {"-1", 1}, {"", 1}, {"0", 0}, {"2", 2}, {"7", 0}, {"-3", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored.value_or("<absent>").toStdString());
+        QFile::remove(SettingsFile());
+        if (c.Stored) Store([&](TStorage& s) { s.WriteString("inputdateformat", *c.Stored); });
+        auto window = Start();
+        EXPECT_EQ(Control<QComboBox>(*window, "cbQIFDateFormat")->currentIndex(), c.Expected);
+    }
+}
+
+TEST_F(MainWindowTest, MaximizedWindowStoresItsBoundsAndStartsNormal) {
+    QRect maximized;
+    {
+        auto window = Start();
+        window->FirstTime = false;
+        window->showMaximized();
+        Idle();
+        ASSERT_TRUE(window->isMaximized());
+        maximized = QRect(window->pos(), window->size());
+        EXPECT_TRUE(window->close());
+    }
+    EXPECT_EQ(Stored("Maximized"), "1");
+    EXPECT_EQ(Stored("formwidth"), QString::number(maximized.width()));
+
+    auto window = Start();
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_EQ(QRect(window->pos(), window->size()), maximized);
+}
+
+TEST_F(MainWindowTest, RefusedSettingsWriteIsReportedOnceAndTheWindowStillCloses) {
+    auto window = StartShown();
+    // A folder that cannot be made: its parent is a plain file.
+    const QString blocker = File("blocker", "x");
+    AppStorage().AssignFile(blocker + "/Brovane.ini");
+
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(FDesktop.Boxes.size(), 1u);
+    EXPECT_TRUE(FDesktop.Boxes[0].startsWith("Unable to write to"))
+        << FDesktop.Boxes[0].toStdString();
+}
+
+TEST_F(MainWindowTest, FirstIdleMomentOpensTheDialogOnce) {
+    Store([](TStorage& s) { s.WriteString("loadpath", "/data/bank/old.qif"); });
+    auto window = Start();
+    window->show();
+    Idle();
+    ASSERT_EQ(FDialogs.Requests.size(), 1u);
+    const TFileDialogRequest& request = FDialogs.Requests[0];
+    EXPECT_FALSE(request.Save);
+    EXPECT_EQ(request.Title, "Select a transaction file(s)");
+    EXPECT_EQ(request.Filter, kOpenFilter);
+    EXPECT_EQ(request.DefaultExt, "QFX");
+    EXPECT_EQ(request.StartPath, "/data/bank");  // the stored file's folder, as the box is empty
+    window->hide();
+    window->show();
+    Idle();
+    EXPECT_EQ(FDialogs.Requests.size(), 1u);
+}
+
+TEST_F(MainWindowTest, BrowseAndLoadAccumulatesTheChosenFilesAndCountsThemInTheTabs) {
+    const QString a = File("a.qif", kTwoPayments);
+    const QString b = File("b.qif", kThreePayments);
+    const QString cats = File("cats.qif", kTwoCategories);
+    auto window = Start();
+    TfmMain& w = *window;
+
+    Browse(w, {a, b, cats});
+    EXPECT_EQ(Transactions().RowCount(), 5);
+    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "Transactions (5)");
+    EXPECT_EQ(TabText(w, "pcContents", "tsCategories"), "Categories (2)");
+    EXPECT_EQ(TabText(w, "pcContents", "tsMemorized"), "Memorized (0)");
+    EXPECT_EQ(Control<QLineEdit>(w, "edFileName")->text(), cats);
+    EXPECT_EQ(w.OpenDialog1().FileName, a);
+    EXPECT_EQ(Control<QTabWidget>(w, "pcContents")->currentWidget(),
+              Control<QWidget>(w, "tsTransactions"));
+    EXPECT_TRUE(FDesktop.Boxes.empty());
+
+    // Cancel: the rows and the captions stay.
+    w.btReadFileClick();
+    ASSERT_EQ(FDialogs.Requests.size(), 2u);
+    EXPECT_EQ(FDialogs.Requests[1].StartPath, cats);  // the file box's text
+    EXPECT_EQ(Transactions().RowCount(), 5);
+    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "Transactions (5)");
+
+    // A new choice starts from empty lists.
+    Browse(w, {cats});
+    EXPECT_EQ(Transactions().RowCount(), 0);
+    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "Transactions (0)");
+    EXPECT_EQ(TabText(w, "pcContents", "tsCategories"), "Categories (2)");
+    EXPECT_EQ(Control<QTabWidget>(w, "pcContents")->currentWidget(),
+              Control<QWidget>(w, "tsCategories"));
+    EXPECT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(),
+              PresenterTexts::NoTransactionsFound);
+}
+
+TEST_F(MainWindowTest, MissingFilesAreSkippedSilentlyAndUnreadableOnesReported) {
+    const QString a = File("a.qif", kTwoPayments);
+    const QString missing = FHome.path() + "/gone.qif";
+    // Its bytes cannot be read although it is a regular file.
+    const QString unreadable = FHome.path() + "/locked.qif";
+    ASSERT_TRUE(QFile::link("/proc/self/mem", unreadable));
+    auto window = Start();
+
+    Browse(*window, {missing, unreadable, a, missing});
+    EXPECT_EQ(Transactions().RowCount(), 2);
+    ASSERT_EQ(FDesktop.Boxes.size(), 1u);
+    EXPECT_EQ(FDesktop.Boxes[0], PresenterTexts::CannotOpenFile);
+    // The box shows each chosen path in turn, the missing one last.
+    EXPECT_EQ(Control<QLineEdit>(*window, "edFileName")->text(), missing);
+    EXPECT_EQ(TabText(*window, "pcContents", "tsTransactions"), "Transactions (2)");
+}
+
+TEST_F(MainWindowTest, EnterLoadsAnExistingFileOnTopOrElseBrowses) {
+    const QString a = File("a.qif", kTwoPayments);
+    const QString b = File("b.qif", kThreePayments);
+    auto window = Start();
+    TfmMain& w = *window;
+    Browse(w, {a});
+    auto* box = Control<QLineEdit>(w, "edFileName");
+    const auto pressEnter = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(box, &press);
+    };
+
+    box->setText(b);
+    pressEnter();
+    EXPECT_EQ(Transactions().RowCount(), 5);
+    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "Transactions (2)");
+    EXPECT_EQ(FDialogs.Requests.size(), 1u);
+
+    box->setText(FHome.path() + "/nothing.qif");
+    pressEnter();
+    ASSERT_EQ(FDialogs.Requests.size(), 2u);
+    EXPECT_EQ(FDialogs.Requests[1].StartPath, FHome.path() + "/nothing.qif");
+    EXPECT_EQ(Transactions().RowCount(), 5);
+}
+
+TEST_F(MainWindowTest, SelectAllOnlyTouchesTheTransactions) {
+    const QString mixed =
+        File("mixed.qif", QByteArray(kTwoCategories) + QByteArray(kThreePayments));
+    auto window = Start();
+    Browse(*window, {mixed});
+    ASSERT_EQ(Transactions().RowCount(), 3);
+    ASSERT_EQ(Categories().RowCount(), 2);
+    auto* selectAll = Control<QCheckBox>(*window, "ckSelectAll");
+    ASSERT_TRUE(selectAll->isChecked());
+
+    for (bool checked : {false, true}) {
+        selectAll->click();
+        ASSERT_EQ(selectAll->isChecked(), checked);
+        for (int row = 0; row < 3; ++row) EXPECT_EQ(Transactions().IsChecked(row), checked);
+        for (int row = 0; row < 2; ++row) EXPECT_TRUE(Categories().IsChecked(row));
+    }
+}
+
+TEST_F(MainWindowTest, UndoIsEnabledWhileALoadCanBeUndone) {
+    const QString a = File("a.qif", kTwoPayments);
+    const QString b = File("b.qif", kThreePayments);
+    const QString cats = File("cats.qif", kTwoCategories);
+    auto window = Start();
+    TfmMain& w = *window;
+    auto* undo = Control<QAction>(w, "UndoLastLoad1");
+    auto* edit = Control<QMenu>(w, "mnEdit");
+    EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+
+    const struct {
+        const char* Step;
+        std::function<void()> Run;
+        int Rows;
+        bool Enabled;
+    } steps[] = {
+        {"start", [] {}, 0, false},
+        {"browse a and b",
+         [&] {
+             Browse(w, {a, b});
+         },
+         5, true},
+        {"undo b", [&] { undo->trigger(); }, 2, true},
+        {"undo a", [&] { undo->trigger(); }, 0, false},
+        {"disabled undo does nothing", [&] { undo->trigger(); }, 0, false},
+        {"categories only", [&] { Browse(w, {cats}); }, 0, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Step);
+        step.Run();
+        EXPECT_EQ(Transactions().RowCount(), step.Rows);
+        EXPECT_EQ(undo->isEnabled(), step.Enabled);
+        emit edit->aboutToShow();
+        EXPECT_EQ(undo->isEnabled(), step.Enabled);
+    }
+}
+
+TEST_F(MainWindowTest, CtrlZInTheFileBoxUndoesTheLastLoad) {
+    const QString a = File("a.qif", kTwoPayments);
+    const QString b = File("b.qif", kThreePayments);
+    auto window = StartShown();
+    window->activateWindow();
+    auto* box = Control<QLineEdit>(*window, "edFileName");
+    box->setFocus();
+    Browse(*window, {a, b});
+    const auto ctrlZ = [&] {
+        return qt_sendShortcutOverrideEvent(box, 0, Qt::Key_Z, Qt::ControlModifier,
+                                            QStringLiteral("\x1a"), false, 1);
+    };
+
+    EXPECT_TRUE(ctrlZ());
+    EXPECT_EQ(Transactions().RowCount(), 2);
+    EXPECT_TRUE(ctrlZ());
+    EXPECT_EQ(Transactions().RowCount(), 0);
+    // Nothing left to undo: the key is the file box's again.
+    EXPECT_FALSE(ctrlZ());
+}
+
+TEST_F(MainWindowTest, CloseDuringAReadStopsItAndClosesAfterwards) {
+    QByteArray many = "!Type:Bank\n";
+    for (int i = 0; i < 2000; ++i) many += "D01/15/2020\nT-1.00\nPShop\n^\n";
+    const QString big = File("big.qif", many);
+    const QString a = File("a.qif", kTwoPayments);
+    auto window = StartShown();
+    // Fires at the read's first look at the event queue.
+    QTimer::singleShot(0, window.get(), [&] { window->close(); });
+
+    Browse(*window, {big, a});
+    EXPECT_LT(Transactions().RowCount(), 2000);
+    EXPECT_EQ(Control<QLineEdit>(*window, "edFileName")->text(), big);  // a.qif was not reached
+    EXPECT_TRUE(window->isVisible());
+    Idle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Stored("loadpath"), big);
+}
+
+TEST_F(MainWindowTest, CommandsAskedForDuringAReadWaitForIt) {
+    QByteArray many = "!Type:Bank\n";
+    for (int i = 0; i < 200; ++i) many += "D01/15/2020\nT-1.00\nPShop\n^\n";
+    const QString big = File("big.qif", many);
+    auto window = StartShown();
+    QTimer::singleShot(0, window.get(), [&] {
+        window->UndoLastLoad1Click();
+        window->btReadFileClick();
+        window->btReadFileClick();
+    });
+
+    Browse(*window, {big});
+    EXPECT_EQ(Transactions().RowCount(), 200);
+    EXPECT_EQ(FDialogs.Requests.size(), 1u);
+    Idle();
+    // After the read, in the order asked for, each once.
+    EXPECT_EQ(Transactions().RowCount(), 0);
+    ASSERT_EQ(FDialogs.Requests.size(), 2u);
+    EXPECT_FALSE(FDialogs.ShownDuringRead[1]);
+}
+
+TEST_F(MainWindowTest, WheelScrollsTheListsAndTheSourceByOneLine) {
+    QByteArray many = "!Type:Bank\n";
+    for (int i = 0; i < 100; ++i) many += "D01/15/2020\nT-1.00\nPShop\n^\n";
+    auto window = StartShown();
+    Browse(*window, {File("many.qif", many)});
+
+    const struct {
+        const char* View;
+        QWidget* Page;
+    } views[] = {
+        {"lvImport", Control<QWidget>(*window, "tsGrid")},
+        {"meFileSource", Control<QWidget>(*window, "tsFile")},
+    };
+    const struct {
+        std::vector<int> Deltas;  // angle deltas, 120 per notch; negative = towards the user
+        int Moved;
+    } turns[] = {
+        {{-120}, 1},     {{-120, -120, -120}, 3}, {{-60}, 0},
+        {{-60, -60}, 1}, {{-240, 120}, 1},        {{-60, 120}, -1},
+    };
+    for (const auto& view : views) {
+        Control<QTabWidget>(*window, "pcMain")->setCurrentWidget(view.Page);
+        auto* list = Control<QTableView>(*window, view.View);
+        for (const auto& turn : turns) {
+            SCOPED_TRACE(std::string(view.View) + " " + std::to_string(turn.Deltas.front()));
+            list->verticalScrollBar()->setValue(10);
+            const QPointF at = list->viewport()->rect().center();
+            // Each turn is a gesture of its own: what is left of a notch does not carry over.
+            Qt::ScrollPhase phase = Qt::ScrollBegin;
+            for (int delta : turn.Deltas) {
+                QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                                  Qt::NoButton, Qt::NoModifier, phase, false);
+                QApplication::sendEvent(list->viewport(), &wheel);
+                phase = Qt::ScrollUpdate;
+            }
+            EXPECT_EQ(list->verticalScrollBar()->value(), 10 + turn.Moved);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, LoadedWindowShowsCountsAndIsPhotographed) {
+    const QString sample = QStringLiteral(BROVANE_SAMPLES_DIR "/Finance-QIF/test.qif");
+    ASSERT_TRUE(QFileInfo(sample).isFile());
+    auto window = StartShown();
+    TfmMain& w = *window;
+    Browse(w, {sample});
+
+    const TParsedFilePresenter& presenter = GetParsedFilePresenter();
+    const struct {
+        const char* Page;
+        const char* Name;
+        const TParsedListModel* Model;
+    } pages[] = {
+        {"tsTransactions", "Transactions", presenter.TransactionsModel()},
+        {"tsCategories", "Categories", presenter.CategoriesModel()},
+        {"tsMemorized", "Memorized", presenter.MemorizedModel()},
+    };
+    for (const auto& page : pages) {
+        EXPECT_GT(page.Model->RowCount(), 0) << page.Name;
+        EXPECT_EQ(TabText(w, "pcContents", page.Page),
+                  QStringLiteral("%1 (%2)").arg(QString::fromLatin1(page.Name),
+                                                QString::number(page.Model->RowCount())));
+    }
+    EXPECT_EQ(Control<QTableView>(w, "lvImport")->model()->rowCount(),
+              presenter.TransactionsModel()->RowCount());
+    // A load that found transactions leaves the status bar alone.
+    EXPECT_TRUE(Control<QStatusBar>(w, "StatusBar1")->currentMessage().isEmpty());
+    w.SetStatusBar(QStringLiteral("Ready"));
+    // A menu passing over its items tells the menu bar, which must not wipe the message.
+    QStatusTipEvent tip{QString()};
+    QApplication::sendEvent(w.menuBar(), &tip);
+    EXPECT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(), "Ready");
+
+    Idle();
+    const QString folder = QStringLiteral(BROVANE_BINARY_DIR);
+    EXPECT_TRUE(w.grab().save(folder + "/main_window_contents.png"));
+    Control<QTabWidget>(w, "pcMain")->setCurrentWidget(Control<QWidget>(w, "tsSettings"));
+    Idle();
+    EXPECT_TRUE(w.grab().save(folder + "/main_window_settings.png"));
+}
+
+struct TEntry {
+    int Id;
+    std::function<QString(TfmMain&)> Shown;
+    QString* Global = nullptr;  // the process-wide text it replaces, if any
+};
+
+TEntry Caption(int id, const char* name) {
+    return {id, [name](TfmMain& w) {
+                const QObject* control = w.findChild<QObject*>(QString::fromLatin1(name));
+                EXPECT_NE(control, nullptr) << name;
+                return control != nullptr ? control->property("text").toString() : QString();
+            }};
+}
+TEntry Title(int id, const char* name) {
+    return {id, [name](TfmMain& w) {
+                const QObject* control = w.findChild<QObject*>(QString::fromLatin1(name));
+                EXPECT_NE(control, nullptr) << name;
+                return control != nullptr ? control->property("title").toString() : QString();
+            }};
+}
+TEntry Page(int id, const char* name) {
+    return {id, [name](TfmMain& w) { return TabText(w, "pcMain", name); }};
+}
+TEntry DateOrderItem(int id, int i) {
+    return {id, [i](TfmMain& w) { return Control<QComboBox>(w, "cbQIFDateFormat")->itemText(i); }};
+}
+TEntry Global(int id, QString& text) {
+    return {id, [&text](TfmMain&) { return text; }, &text};
+}
+// A caption of a column that the Transactions list shows.
+TEntry Header(int id, int column, QString& text) {
+    return {id,
+            [column](TfmMain&) {
+                return GetParsedFilePresenter()
+                    .TransactionsModel()
+                    ->headerData(column, Qt::Horizontal, Qt::DisplayRole)
+                    .toString();
+            },
+            &text};
+}
+
+// What each entry of the window's section changes.
+const std::vector<TEntry>& Entries() {
+    TMainWindowTexts& texts = MainWindowTexts();
+    static const std::vector<TEntry> entries = {
+        Caption(10003, "btReadFile"),
+        Caption(10007, "laQIFDateFormat"),
+        Caption(10008, "btSave"),
+        Caption(10010, "ckFirstRowColumnNames"),
+        Caption(10011, "ckSelectAll"),
+        DateOrderItem(10012, 0),
+        DateOrderItem(10013, 1),
+        Caption(10014, "btCopyToClipboard"),
+        Global(10015, texts.Transactions),
+        Page(10016, "tsFile"),
+        Header(10017, 0, ColumnNames::RowNo),
+        Header(10018, 20, ColumnNames::AccountName),
+        Header(10019, 1, ColumnNames::Date),
+        Header(10020, 4, ColumnNames::In),
+        Header(10021, 5, ColumnNames::Out),
+        Header(10022, 3, ColumnNames::Amount),
+        Global(10023, ColumnNames::Notes),
+        Global(10026, texts.DataCopied),
+        Global(10027, PresenterTexts::NoTransactionsFound),
+        Title(10029, "mnFile"),
+        Caption(10030, "mnLoad"),
+        Caption(10031, "mnSave"),
+        Caption(10032, "mnExit"),
+        Title(10033, "mnEdit"),
+        Caption(10034, "mnCopyToClipboard"),
+        Title(10035, "mnSettings"),
+        Title(10036, "mnLanguage"),
+        Caption(10037, "mnAddEditTranslation"),
+        Title(10038, "mnHelp"),
+        Caption(10039, "mnAbout"),
+        Caption(10040, "mnOnlineHelp"),
+        {10043, [](TfmMain& w) { return w.OpenDialog1().Title; }},
+        {10044, [](TfmMain& w) { return w.SaveDialog1().Title; }},
+        Caption(10046, "mnCheckForUpdates"),
+        Caption(10048, "Submitselectedtranslation1"),
+        Global(10049, PresenterTexts::CannotOpenFile),
+        Header(10052, 22, ColumnNames::FileName),
+        Global(10053, ColumnNames::UniqueTransID),
+        Page(10054, "tsSettings"),
+        Title(10055, "gbInputSettings"),
+        Title(10056, "gbOutputSettings"),
+        Caption(10057, "laCurrencyFormat"),
+        Caption(10058, "laDateFormat"),
+        Caption(10059, "UndoLastLoad1"),
+        Global(10060, texts.FormatIsInvalid),
+        Header(10062, 12, ColumnNames::CheckNo),
+        Global(10063, PresenterTexts::CannotSaveToFile),
+        Global(10064, ColumnNames::DebitCredit),
+        DateOrderItem(10065, 2),
+        Global(10067, ColumnNames::AccountNo),
+        Header(10068, 6, ColumnNames::Balance),
+        Global(10069, ColumnNames::Currency),
+        Header(10070, 21, ColumnNames::AccountType),
+        Global(10071, ColumnNames::BankID),
+        Header(10072, 2, ColumnNames::Payee),
+        Header(10073, 11, ColumnNames::Memo),
+        Global(10074, ColumnNames::Cleared),
+        Global(10075, ColumnNames::Address),
+        Header(10076, 10, ColumnNames::Category),
+        Global(10077, ColumnNames::Reimburse),
+        Header(10078, 13, ColumnNames::InvestmentAction),
+        Header(10079, 15, ColumnNames::SecurityName),
+        Header(10080, 17, ColumnNames::Price),
+        Header(10081, 18, ColumnNames::QuantityOfShares),
+        Header(10082, 19, ColumnNames::Commission),
+        Caption(10084, "ckOpenAfterSave"),
+        Page(10300, "tsGrid"),
+        Global(10301, texts.Categories),
+        Global(10302, texts.Memorized),
+        Caption(10310, "laSharesFormat"),
+        Header(10312, 14, ColumnNames::SecurityID),
+        Header(10313, 16, ColumnNames::Ticker),
+    };
+    return entries;
+}
+
+// Keeps the process-wide texts that a translation replaces, so that later tests see English.
+class TextsSnapshot {
+public:
+    TextsSnapshot() : FLanguage(GetTranslator().Language()) {
+        for (const TEntry& entry : Entries())
+            if (entry.Global != nullptr) FSaved.emplace_back(entry.Global, *entry.Global);
+    }
+    ~TextsSnapshot() {
+        for (auto& [global, text] : FSaved) *global = text;
+        GetTranslator().SetLanguage(FLanguage);
+    }
+
+private:
+    std::vector<std::pair<QString*, QString>> FSaved;
+    QString FLanguage;
+};
+
+QByteArray LanguageFile() {
+    QByteArray file = "[credits]\n1 = Tester\n[TfmMain]\n";
+    for (const TEntry& entry : Entries())
+        file += QByteArray::number(entry.Id) + " = X-" + QByteArray::number(entry.Id) + "\n";
+    file += "10066 = Alle Dateien\n10001 = unused\n[TfmOther]\n10003 = wrong section\n";
+    return file;
+}
+
+TEST_F(MainWindowTest, TranslationRelabelsARunningWindow) {
+    const TextsSnapshot keep;
+    const QString a = File("a.qif", kTwoPayments);
+    auto window = Start();
+    TfmMain& w = *window;
+    Browse(w, {a});
+    auto* dateOrder = Control<QComboBox>(w, "cbQIFDateFormat");
+    dateOrder->setCurrentIndex(1);
+    File("lang.lng", LanguageFile());
+    ASSERT_TRUE(QFile::copy(FHome.path() + "/lang.lng", DataFolder() + "zz.lng"));
+
+    GetTranslator().SetLanguage("zz");
+    GetTranslator().SetLanguage("zz");
+    for (const TEntry& entry : Entries())
+        EXPECT_EQ(entry.Shown(w), "X-" + QString::number(entry.Id)) << entry.Id;
+    EXPECT_EQ(dateOrder->currentIndex(), 1);
+    EXPECT_EQ(dateOrder->currentText(), "X-10013");
+    EXPECT_EQ(w.OpenDialog1().Filter,
+              "(Quicken, MSMoney QIF) (*.QIF *.qif *.QMTF *.qmtf);;Alle Dateien (*)");
+
+    // The inner tabs take the new names with the next load's counts.
+    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "Transactions (2)");
+    Browse(w, {a});
+    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "X-10015 (2)");
+    EXPECT_EQ(TabText(w, "pcContents", "tsCategories"), "X-10301 (0)");
+    EXPECT_EQ(TabText(w, "pcContents", "tsMemorized"), "X-10302 (0)");
+}
+
+TEST_F(MainWindowTest, StoredLanguageTranslatesTheWindowAtStart) {
+    const TextsSnapshot keep;
+    QDir().mkpath(DataFolder());
+    QFile file(DataFolder() + "zz.lng");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(LanguageFile());
+    file.close();
+    Store([](TStorage& s) { s.WriteString("language", "zz"); });
+
+    auto window = Start();
+    EXPECT_EQ(GetTranslator().Language(), "zz");
+    EXPECT_EQ(Control<QPushButton>(*window, "btReadFile")->text(), "X-10003");
+    EXPECT_EQ(window->OpenDialog1().Filter,
+              "(Quicken, MSMoney QIF) (*.QIF *.qif *.QMTF *.qmtf);;Alle Dateien (*)");
+}
+
+}  // namespace
