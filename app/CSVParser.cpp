@@ -1,5 +1,7 @@
 #include "app/CSVParser.h"
 
+#include <array>
+
 #include "statement/FormatSettings.h"
 
 bool CleanForQuotes = false;
@@ -32,23 +34,35 @@ std::string Clean(std::string_view s, std::string_view sep) {
     return out;
 }
 
-// The quote-mode encoding: one pass decides whether the field needs quotes.
+// Bytes that make a field need quotes (bit 1), and the double quote, which is also doubled
+// (bit 2).
+constexpr std::array<unsigned char, 256> kSpecial = [] {
+    std::array<unsigned char, 256> table{};
+    table['\r'] = table['\n'] = 1;
+    table['"'] = 1 | 2;
+    return table;
+}();
+
+bool IsLongDigitRun(std::string_view s) {
+    if (s.size() < 12) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The quote-mode encoding; the writers run it on every cell, so one cheap pass decides.
 void AppendQuoted(std::string& out, std::string_view s, std::string_view sep, bool digitRule) {
-    bool needsQuotes = false, holdsQuote = false;
-    bool allDigits = digitRule && s.size() >= 12;
-    const char sep0 = sep.size() == 1 ? sep[0] : '\0';
+    const unsigned char sep0 = sep.size() == 1 ? static_cast<unsigned char>(sep[0]) : 0;
+    unsigned flags = 0;
     for (const char c : s) {
-        if (c == '"') {
-            holdsQuote = needsQuotes = true;
-        } else if (c == '\r' || c == '\n' || (c == sep0 && sep0 != '\0')) {
-            needsQuotes = true;
-        }
-        if (c < '0' || c > '9') allDigits = false;
+        const auto b = static_cast<unsigned char>(c);
+        flags |= kSpecial[b] | (b == sep0 && sep0 != 0 ? 1u : 0u);
     }
+    bool needsQuotes = flags != 0;
     if (!needsQuotes && sep.size() > 1) needsQuotes = s.find(sep) != std::string_view::npos;
-    needsQuotes = needsQuotes || allDigits;
+    if (!needsQuotes && digitRule) needsQuotes = IsLongDigitRun(s);
     if (needsQuotes) out.push_back('"');
-    if (holdsQuote) {
+    if (flags & 2) {
         for (const char c : s) {
             out.push_back(c);
             if (c == '"') out.push_back('"');

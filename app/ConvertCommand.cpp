@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
-#include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "app/CSVParser.h"
@@ -36,7 +36,7 @@ bool Guarded(Write write) {
     try {
         write();
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
         ReportSaveFailure();
         return false;
     }
@@ -56,6 +56,25 @@ QString WithoutExtension(const QString& path) {
 
 QString NamePart(const QString& path) {
     return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// The list's header (row -1) or the texts of one of its rows; false for a row whose record is not
+// of the list's kind.
+bool FillRow(const TParsedFilePresenter& presenter, const TParsedListModel& list, int row,
+             QStringList& cells) {
+    if (list.Kind() == TListKind::Categories) {
+        const TParsedCategory* C = row < 0 ? nullptr : list.Category(row);
+        if (row >= 0 && C == nullptr) return false;
+        presenter.PopulateHeaderOrRowCategory(cells, C);
+        return true;
+    }
+    const TParsedTransaction* T = row < 0 ? nullptr : list.Transaction(row);
+    if (row >= 0 && T == nullptr) return false;
+    if (list.Kind() == TListKind::Memorized)
+        presenter.PopulateHeaderOrRowMemorized(cells, T);
+    else
+        presenter.PopulateHeaderOrRow(cells, T);
+    return true;
 }
 
 }  // namespace
@@ -185,26 +204,12 @@ QString ClipboardText(const TParsedFilePresenter& presenter, const TParsedListMo
         text += cells.join(u'\t');
         text += QStringLiteral("\r\n");
     };
-    const TListKind kind = list.Kind();
-    const auto fill = [&](int row) {
-        // False for a row whose record is not of the list's kind.
-        if (kind == TListKind::Categories) {
-            const TParsedCategory* C = row < 0 ? nullptr : list.Category(row);
-            if (row >= 0 && C == nullptr) return false;
-            presenter.PopulateHeaderOrRowCategory(cells, C);
-            return true;
-        }
-        const TParsedTransaction* T = row < 0 ? nullptr : list.Transaction(row);
-        if (row >= 0 && T == nullptr) return false;
-        if (kind == TListKind::Memorized)
-            presenter.PopulateHeaderOrRowMemorized(cells, T);
-        else
-            presenter.PopulateHeaderOrRow(cells, T);
-        return true;
-    };
-    if (firstRowColumnNames && fill(-1)) addLine();
+    if (firstRowColumnNames) {
+        FillRow(presenter, list, -1, cells);
+        addLine();
+    }
     for (int row = 0; row < list.RowCount(); ++row)
-        if (list.IsChecked(row) && fill(row)) addLine();
+        if (list.IsChecked(row) && FillRow(presenter, list, row, cells)) addLine();
     return text;
 }
 
@@ -216,7 +221,7 @@ bool CopyToClipboard(TListKind page, const TOutputSource& source, bool firstRowC
     QString text;
     try {
         text = ClipboardText(source.Presenter, *list, firstRowColumnNames);
-    } catch (const std::exception&) {
+    } catch (...) {
         return false;
     }
     QGuiApplication::clipboard()->setText(text);

@@ -38,7 +38,7 @@ struct TOutputSource {
 TOutputSource OutputSourceOf(const TParsedFilePresenter& presenter,
                              std::function<void(const QString&)> setStatusBar = {});
 
-// Texts of the "CSV Mint" success; the translation may replace them.
+// Texts of the "CSV Mint" success, English defaults.
 namespace OutputTexts {
 extern QString MintSaved;         // "CSV Mint file is saved"
 extern QString MintInstructions;  // two lines: where to copy the file, how to import it

@@ -2,7 +2,10 @@
 
 #include <QStringEncoder>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "app/CSVParser.h"
@@ -72,21 +75,67 @@ std::string PopulateLine(const TParsedFilePresenter& presenter, Routine routine,
     return JoinStrings(c, texts.Fill(presenter, routine, record), PrepareFunction);
 }
 
+// Rows are formatted in blocks on a few threads (the row texts are most of a large file's
+// cost) while the calling thread writes the blocks of the round before, in list order. The work
+// only reads the records, the presenter's masks and the regional settings, none of which
+// changes while the writer runs.
+constexpr int kBlockRows = 4096;
+constexpr int kMostWorkers = 8;
+
 // The general layout of one list: the header as it is, the cells encoded.
 template <class Record, class Routine, class RecordOfRow>
 void WriteGeneral(const QString& aFileName, const TParsedFilePresenter& presenter,
                   const TParsedListModel& list, bool firstRowColumnNames, Routine routine,
                   RecordOfRow recordOfRow) {
     const std::string& separator = ListSeparator();
-    TRowTexts texts;
+    const int rows = list.RowCount();
+    const int workers =
+        rows <= kBlockRows
+            ? 1
+            : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostWorkers);
+    const auto blockCount = static_cast<std::size_t>(workers);
+    std::vector<TRowTexts> texts(blockCount);
+    // Two rounds of blocks: one being formatted, one being written.
+    std::vector<std::string> blocks[2] = {std::vector<std::string>(blockCount),
+                                          std::vector<std::string>(blockCount)};
+    std::vector<std::exception_ptr> errors(blockCount);
     TTextFileWriter file(aFileName);
     if (firstRowColumnNames)
-        file.WriteLine(texts.Line<Record>(presenter, routine, nullptr, separator, false));
-    for (int row = 0; row < list.RowCount(); ++row) {
-        const Record* record = recordOfRow(list, row);
-        if (record == nullptr || !list.IsChecked(row)) continue;
-        file.WriteLine(texts.Line(presenter, routine, record, separator, true));
+        file.WriteLine(texts[0].Line<Record>(presenter, routine, nullptr, separator, false));
+    const auto writeRound = [&](const std::vector<std::string>& round) {
+        for (const std::string& block : round) file.WriteLines(block);
+    };
+    int round = 0;
+    for (int start = 0; start < rows; start += kBlockRows * workers, ++round) {
+        std::vector<std::string>& current = blocks[round % 2];
+        const auto formatBlock = [&](std::size_t w) {
+            std::string& block = current[w];
+            block.clear();
+            try {
+                const int first = start + static_cast<int>(w) * kBlockRows;
+                const int last = std::min(rows, first + kBlockRows);
+                for (int row = first; row < last; ++row) {
+                    const Record* record = recordOfRow(list, row);
+                    if (record == nullptr || !list.IsChecked(row)) continue;
+                    block.append(texts[w].Line(presenter, routine, record, separator, true));
+                    block.append("\r\n");
+                }
+            } catch (...) {
+                errors[w] = std::current_exception();
+            }
+        };
+        if (workers == 1) {
+            formatBlock(0);
+        } else {
+            std::vector<std::jthread> helpers;
+            for (std::size_t w = 0; w < blockCount; ++w) helpers.emplace_back(formatBlock, w);
+            if (round > 0) writeRound(blocks[(round - 1) % 2]);
+        }
+        for (const std::exception_ptr& error : errors)
+            if (error) std::rethrow_exception(error);
+        if (workers == 1) writeRound(current);
     }
+    if (workers > 1 && round > 0) writeRound(blocks[(round - 1) % 2]);
     file.Commit();
 }
 

@@ -39,9 +39,10 @@ public:
     TParsedFilePresenter(const TParsedFilePresenter&) = delete;
     TParsedFilePresenter& operator=(const TParsedFilePresenter&) = delete;
 
-    // Gives each list its model (the list owns it). lvCategories and lvMemorized may be null;
-    // pcMain is accepted for the window's sake and not used. AccountMapping (not owned, may be
-    // null) is a name=value list that loads fill with account label = target account id.
+    // Gives each list its model (the list owns it) and the record lists' look (SetUpListView).
+    // lvCategories and lvMemorized may be null; pcMain is accepted for the window's sake and not
+    // used. AccountMapping (not owned, may be null) is a name=value list that loads fill with
+    // account label = target account id.
     void Init(QTableView* lv, QTableView* lvCategories, QTableView* lvMemorized,
               TSourceTextView* SourceView, QStatusBar* StatusBar, QTabWidget* pcMain,
               QStringList* AccountMapping);
@@ -70,7 +71,8 @@ public:
     const QStringList& LoadList() const noexcept { return FLoadList; }
     unsigned GetLastLoadCount() const;
     unsigned GetLastLoadCountCategories() const;
-    // Undoes the last recorded load of the Transactions and Categories lists.
+    // Undoes the last recorded load of the Transactions and Categories lists: the rows added after
+    // the load below it go, in load order, whatever the lists' sort. Not while a read is running.
     void ResetToPreviousState();
     // Frees the rows added last to lv until aLastCount remain; a null lv empties all three lists
     // and both stacks. Does nothing while a read is running.

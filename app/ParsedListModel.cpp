@@ -200,6 +200,15 @@ void TParsedListModel::ShowPending() {
     std::iota(FOrder.begin() + static_cast<std::ptrdiff_t>(first), FOrder.end(),
               static_cast<std::uint32_t>(first));
     endInsertRows();
+    ReleaseSpareRoom();
+}
+
+void TParsedListModel::ReleaseSpareRoom() {
+    FTransactions.shrink_to_fit();
+    FCategories.shrink_to_fit();
+    FChecks.shrink_to_fit();
+    FMaskIds.shrink_to_fit();
+    FOrder.shrink_to_fit();
 }
 
 void TParsedListModel::TruncateTo(std::size_t count) {
@@ -233,6 +242,7 @@ void TParsedListModel::TruncateTo(std::size_t count) {
             endResetModel();
         }
     }
+    ReleaseSpareRoom();
 }
 
 const std::string* TParsedListModel::TextField(std::uint32_t load, int column) const {

@@ -70,13 +70,15 @@ public:
     void Append(std::unique_ptr<TParsedTransaction> T, TMaskSets::Id id);
     void Append(std::unique_ptr<TParsedCategory> C, TMaskSets::Id id);
     std::size_t PendingCount() const noexcept { return RecordCount() - FOrder.size(); }
-    // Shows the appended rows with one insert notification.
+    // Shows the appended rows with one insert notification (at the end of a load).
     void ShowPending();
     // Frees the rows added last (in load order, whatever the display order) until count rows
     // remain.
     void TruncateTo(std::size_t count);
 
 private:
+    // After a load or a removal: the room the vectors grew for more rows would stay unused.
+    void ReleaseSpareRoom();
     // Throws when the list cannot take one more row (rows are numbered by int).
     void ReserveRow() const;
     std::uint32_t LoadIndex(int row) const { return FOrder[static_cast<std::size_t>(row)]; }

@@ -171,6 +171,15 @@ void CheckNumberMask(std::string_view mask) {
     FormatFloat(mask, 1, FormatSettings{});
 }
 
+// A mask with a section's digit places and nothing else, which rounds as the section does.
+std::string DigitsMask(const SectionLayout& layout) {
+    std::string mask(static_cast<std::size_t>(layout.scientific ? layout.intPlaces : 1), '0');
+    if (layout.fracPlaces > 0)
+        mask.append(".").append(static_cast<std::size_t>(layout.fracPlaces), '0');
+    if (layout.scientific) mask.append("E+0");
+    return mask;
+}
+
 }  // namespace
 
 std::string SpreadsheetNumberFormat(std::string_view mask) {
@@ -190,19 +199,20 @@ std::string SpreadsheetNumberFormat(std::string_view mask) {
     return code;
 }
 
-double RoundAsMaskShows(std::string_view mask, double value) {
+TMaskRounding::TMaskRounding(std::string_view mask) {
     CheckNumberMask(mask);
-    if (!std::isfinite(value) || value == 0) return value == 0 ? 0 : value;
     const std::vector<std::string_view> sections = SplitSections(mask);
-    const bool useNegative = value < 0 && sections.size() >= 2 && !sections[1].empty();
-    const SectionLayout layout = ScanSection(sections[useNegative ? 1 : 0]);
+    FPositive = DigitsMask(ScanSection(sections[0]));
+    FNegative = sections.size() >= 2 && !sections[1].empty() ? DigitsMask(ScanSection(sections[1]))
+                                                             : FPositive;
+}
 
-    // The same rounding as the mask's own, on a mask that prints nothing but the digits.
-    std::string canonical(static_cast<std::size_t>(layout.scientific ? layout.intPlaces : 1), '0');
-    if (layout.fracPlaces > 0)
-        canonical.append(".").append(static_cast<std::size_t>(layout.fracPlaces), '0');
-    if (layout.scientific) canonical.append("E+0");
-    const std::string digits = FormatFloat(canonical, std::fabs(value), FormatSettings{});
+double TMaskRounding::operator()(double value) const {
+    if (!std::isfinite(value) || value == 0) return value == 0 ? 0 : value;
+    // The same rounding as the mask's own, through the formatter.
+    static const FormatSettings plain;
+    const std::string digits =
+        FormatFloat(value < 0 ? FNegative : FPositive, std::fabs(value), plain);
     double magnitude = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
     if (magnitude == 0) return 0;

@@ -13,9 +13,19 @@
 // "#,##0.00;-#,##0.00". Raises FormatError for an invalid mask.
 std::string SpreadsheetNumberFormat(std::string_view mask);
 
-// value rounded to the digits that the mask's section for it shows, half away from zero; 0 when
-// it shows zero. Raises FormatError for an invalid mask.
-double RoundAsMaskShows(std::string_view mask, double value);
+// Rounds values to the digits that a number mask shows them with: the digits of the mask's
+// section for the value, half away from zero, and 0 for whatever the mask shows as zero.
+class TMaskRounding {
+public:
+    // Raises FormatError for an invalid mask.
+    explicit TMaskRounding(std::string_view mask);
+    double operator()(double value) const;
+
+private:
+    // Masks that print nothing but the digits of the positive and the negative section.
+    std::string FPositive;
+    std::string FNegative;
+};
 
 struct TSpreadsheetDateFormat {
     // Empty when the mask is not a plain pattern of fields and separators.

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <optional>
 
 #include "app/ParsedFilePresenter.h"
 #include "app/ParsedListModel.h"
@@ -11,9 +12,10 @@
 
 namespace {
 
-// How the numbers of one column are written: the mask they are rounded by and the cell format.
+// How the numbers of one column are written: rounded as their mask shows them (whole numbers
+// without one), with the mask's cell format.
 struct TNumberColumn {
-    std::string Mask;  // empty: whole numbers
+    std::optional<TMaskRounding> Rounding;
     QString Format;
 };
 
@@ -22,15 +24,17 @@ public:
     explicit TCellWriter(const TParsedFilePresenter& presenter) {
         const std::string currency = presenter.CurrencyFormat().toStdString();
         const std::string shares = presenter.SharesFormat().toStdString();
-        const QString currencyFormat = QString::fromStdString(SpreadsheetNumberFormat(currency));
-        const QString sharesFormat = QString::fromStdString(SpreadsheetNumberFormat(shares));
+        const TNumberColumn money{TMaskRounding(currency),
+                                  QString::fromStdString(SpreadsheetNumberFormat(currency))};
+        const TNumberColumn share{TMaskRounding(shares),
+                                  QString::fromStdString(SpreadsheetNumberFormat(shares))};
         for (int column = 0; column < tcColumnCount; ++column) {
             if (column == tcRowNo)
-                FNumbers[column] = {std::string(), QStringLiteral("0")};
+                FNumbers[column] = {std::nullopt, QStringLiteral("0")};
             else if (column == tcPrice || column == tcQuantity || column == tcCommission)
-                FNumbers[column] = {shares, sharesFormat};
+                FNumbers[column] = share;
             else
-                FNumbers[column] = {currency, currencyFormat};
+                FNumbers[column] = money;
         }
         const TSpreadsheetDateFormat date =
             SpreadsheetDateFormat(presenter.DateFormat().toStdString(), DefaultFormatSettings());
@@ -49,8 +53,7 @@ public:
             const std::optional<double> value = TransactionSortValue(T, column);
             if (value && std::isfinite(*value)) {
                 const TNumberColumn& number = FNumbers[column];
-                const double shown =
-                    number.Mask.empty() ? *value : RoundAsMaskShows(number.Mask, *value);
+                const double shown = number.Rounding ? (*number.Rounding)(*value) : *value;
                 xls.SetCellNumber(sheetRow, sheetColumn, shown, number.Format);
                 return;
             }

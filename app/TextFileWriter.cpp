@@ -22,6 +22,11 @@ void TTextFileWriter::WriteLine(std::string_view line) {
     if (FBuffer.size() >= kFlushAt) Flush();
 }
 
+void TTextFileWriter::WriteLines(std::string_view lines) {
+    FBuffer.append(lines);
+    if (FBuffer.size() >= kFlushAt) Flush();
+}
+
 void TTextFileWriter::Flush() {
     if (FBuffer.empty()) return;
     const auto size = static_cast<qint64>(FBuffer.size());

@@ -24,6 +24,8 @@ public:
 
     // The line (UTF-8) followed by CR LF.
     void WriteLine(std::string_view line);
+    // Lines that already end with CR LF.
+    void WriteLines(std::string_view lines);
     // Flushes and renames the file over the target; raises TOutputError when anything failed.
     void Commit();
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <ctime>
 
+#include "statement/ParsedTransaction.h"
 #include "ui_form_import_loading.h"
 
 QString LoadingMessageText = QStringLiteral("Loaded so far: ");
@@ -74,10 +75,10 @@ TfmImportLoading* TfmImportLoading::Current() {
 
 bool TfmImportLoading::Loading(int loadmode, int progress) {
     const std::int64_t now = gTicks();
-    if (loadmode != 1) {
+    if (loadmode != lmProgress) {
         ProcessEvents(now);
         // Each read starts its own waiting period without a window; the end frees the window.
-        if (loadmode == 0) gWaitStart = now;
+        if (loadmode == lmStart) gWaitStart = now;
         gCurrent.reset();
         return true;
     }

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,38 +23,61 @@
 
 namespace {
 
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+struct Timing {
+    double wall = 0;
+    double cpu = 0;  // all threads of the process
+};
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The best of three runs.
-double Best(const std::function<void()>& work) {
-    double best = 1e300;
-    for (int i = 0; i < 3; ++i) best = std::min(best, Seconds(work));
+Timing Measure(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = ProcessCpuSeconds();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            ProcessCpuSeconds() - cpu};
+}
+
+// The best of three runs; prepare runs before each, untimed.
+Timing Best(
+    const std::function<void()>& work, const std::function<void()>& prepare = [] {}) {
+    Timing best{1e300, 0};
+    for (int i = 0; i < 3; ++i) {
+        prepare();
+        const Timing t = Measure(work);
+        if (t.wall < best.wall) best = t;
+    }
     return best;
 }
 
-double ReadAlone(const std::string& path) {
+// From the file to the last delivered record, as a load reads it.
+Timing ReadAlone(const std::string& path) {
     std::vector<std::unique_ptr<TParsedTransaction>> kept;
-    const double seconds = Best([&] {
-        kept.clear();
-        const TextLines lines = TextLines::FromFile(path);
-        ParseStringsByExtension(
-            lines, path, [](int, int) { return true; },
-            [&](std::unique_ptr<TParsedTransaction> T) { kept.push_back(std::move(T)); },
-            [](std::unique_ptr<TParsedCategory>) {},
-            [](std::unique_ptr<TParsedTransaction>) {}, [] {}, "m/d/y", "");
-    });
+    const Timing timing = Best(
+        [&] {
+            const TextLines lines = TextLines::FromFile(path);
+            ParseStringsByExtension(
+                lines, path, [](int, int) { return true; },
+                [&](std::unique_ptr<TParsedTransaction> T) {
+                    for (TParsedTransaction* line : T->Split()) kept.emplace_back(line);
+                    kept.push_back(std::move(T));
+                },
+                [](std::unique_ptr<TParsedCategory>) {}, [](std::unique_ptr<TParsedTransaction>) {},
+                [] {}, "m/d/y", "");
+        },
+        [&] { kept.clear(); });
     kept.clear();
     ShutdownStatementModel();
-    return seconds;
+    return timing;
 }
 
-void Report(const char* what, double seconds, double readSeconds, qint64 bytes) {
-    std::printf("%-28s %8.3f s  %5.2f x reading  %8.1f MB\n", what, seconds,
-                seconds / readSeconds, static_cast<double>(bytes) / 1e6);
+void Report(const char* what, const Timing& t, const Timing& read, qint64 bytes) {
+    std::printf("%-24s %7.3f s %5.2f x reading  cpu %7.3f s  %7.1f MB\n", what, t.wall,
+                t.wall / read.wall, t.cpu, static_cast<double>(bytes) / 1e6);
 }
 
 }  // namespace
@@ -68,8 +92,9 @@ int main(int argc, char** argv) {
     const std::string path = argv[1];
     const QDir folder(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath());
 
-    const double readSeconds = ReadAlone(path);
-    std::printf("%-28s %8.3f s\n", "reading alone", readSeconds);
+    const Timing read = ReadAlone(path);
+    std::printf("%-24s %7.3f s                  cpu %7.3f s\n", "reading alone", read.wall,
+                read.cpu);
 
     QTableView transactions, categories, memorized;
     TSourceTextView source;
@@ -105,10 +130,10 @@ int main(int argc, char** argv) {
     };
     for (const auto& output : outputs) {
         const QString file = folder.filePath(QString::fromLatin1(output.name));
-        const double seconds = output.name == std::string("output_bench.xlsx")
-                                   ? Seconds([&] { output.write(file); })
-                                   : Best([&] { output.write(file); });
-        Report(output.what, seconds, readSeconds, QFile(file).size());
+        const Timing t = output.name == std::string("output_bench.xlsx")
+                             ? Measure([&] { output.write(file); })
+                             : Best([&] { output.write(file); });
+        Report(output.what, t, read, QFile(file).size());
         std::fflush(stdout);
         QFile::remove(file);
     }

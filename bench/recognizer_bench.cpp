@@ -1,12 +1,17 @@
-// Time per call of the date and amount recognition on the texts statements typically hold.
+// Time per call of the date and amount recognition and of the memo heuristics on the texts
+// statements typically hold.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "statement/AmountHelper.h"
 #include "statement/DateHelper.h"
+#include "statement/FormatSettings.h"
 #include "statement/MatchHelper.h"
+#include "statement/ParsedTransaction.h"
 
 namespace {
 
@@ -39,6 +44,19 @@ void BM_TryParseAmount(benchmark::State& state) {
 }
 BENCHMARK(BM_TryParseAmount)->DenseRange(0, kAmounts.size() - 1);
 
+// The same texts without the shortcut for plain figures, to show what it saves.
+void BM_TryParseAmountGeneral(benchmark::State& state) {
+    const std::string_view text = kAmounts[state.range(0)];
+    state.SetLabel(std::string(text));
+    const FormatSettings& fs = DefaultFormatSettings();
+    double value = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TryParseAmountGeneral(text, value, false, fs));
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_TryParseAmountGeneral)->DenseRange(0, kAmounts.size() - 1);
+
 void BM_MatchPrepared(benchmark::State& state) {
     static const TMatchHelper::TKeywords labels(
         R"("DEBIT PURCHASE","DEBIT CARD PURCHASE","POS PURCHASE","BILL PAYMENT")");
@@ -46,6 +64,28 @@ void BM_MatchPrepared(benchmark::State& state) {
         benchmark::DoNotOptimize(TMatchHelper::Match("CORNER CAFE 0412", labels, false, true));
 }
 BENCHMARK(BM_MatchPrepared);
+
+// Payee and memo pairs as the OFX reader hands them over; one payee is a generic label.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kPayeeMemos{{
+    {"AMAZON.COM", "Ref P7WEMS"},
+    {"SAFEWAY", "SAFEWAY Paid with rewards"},
+    {"WHOLE FOODS MARKET", "Business lunch; client A"},
+    {"POS PURCHASE", "CORNER CAFE 0412"},
+}};
+
+// Setting the two texts back each round is part of the figure; their storage is reused.
+void BM_EnhanceMemo(benchmark::State& state) {
+    const auto [payee, memo] = kPayeeMemos[state.range(0)];
+    state.SetLabel(std::string(payee));
+    TParsedTransaction t;
+    for (auto _ : state) {
+        t.SetPayee(payee);
+        t.SetMemo(memo);
+        t.EnhanceMemo();
+        benchmark::DoNotOptimize(t.Payee().data());
+    }
+}
+BENCHMARK(BM_EnhanceMemo)->DenseRange(0, kPayeeMemos.size() - 1);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the amount recognition under both decimal separators, loose and
-// strict. The first byte picks the variant.
+// strict, and checks that the shortcut for plain figures agrees with the general recognition
+// (down to the sign of a zero). The first byte picks the variant.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -29,5 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ok = TryParseAmount(text, value, strict, fs);
     if (!ok && value != 0) std::abort();
     if (!std::isfinite(value) || value > 999999999999.99) std::abort();
+
+    double general = -1;
+    const bool generalOk = TryParseAmountGeneral(text, general, strict, fs);
+    if (ok != generalOk || std::bit_cast<uint64_t>(value) != std::bit_cast<uint64_t>(general))
+        std::abort();
     return 0;
 }

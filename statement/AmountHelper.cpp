@@ -1,9 +1,13 @@
 #include "statement/AmountHelper.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "statement/TextPrimitives.h"
@@ -30,6 +34,12 @@ void ReplaceEvery(std::string& s, std::string_view from, std::string_view to) {
 
 void ReplaceFirst(std::string& s, std::string_view from, std::string_view to) {
     if (s.find(from) != std::string::npos) s = text::StringReplace(s, from, to, 0);
+}
+
+// Drops the last character and puts "-" in front of the text.
+void LastToLeadingMinus(std::string& s) {
+    s.back() = '-';
+    std::rotate(s.begin(), s.end() - 1, s.end());
 }
 
 bool IsDigit(char c) {
@@ -73,6 +83,98 @@ void DropTrailingNonNumber(std::string& s, std::string_view D) {
     }
 }
 
+// What the shortcut for plain figures makes of a text.
+enum class Plain { NotPlain, Amount, NotAnAmount };
+
+// The longest trimmed text the shortcut takes: so few digits can neither overflow nor
+// underflow a double.
+constexpr std::size_t kMaxPlainLength = 32;
+
+// The shortcut for the figures statements mostly hold: an optional sign, then digits with "."
+// and "," between them, never two separators in a row. On such a text the general steps come
+// down to where the decimal point goes among the digits, tested in their order:
+// - a "," with exactly two digits after it at the end is the point (comma decimals);
+// - with both separators, the one that first occurs later is the point and may occur only
+//   once, the other one separates thousands;
+// - with commas only, a comma with one, two or four characters after the first one, or any
+//   comma when D is ",", is the point and may occur only once; otherwise the commas separate
+//   thousands;
+// - with points only, the point may occur only once.
+// Texts of any other shape are NotPlain and go the general way.
+Plain ParsePlain(std::string_view input, char D, double& Value) {
+    std::string_view t = text::Trim(input);
+    if (t.size() > kMaxPlainLength) return Plain::NotPlain;
+    bool negative = false;
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    if (t.empty() || !IsDigit(t.front()) || !IsDigit(t.back())) return Plain::NotPlain;
+
+    // The digits, with room for the point inserted among them.
+    char digits[kMaxPlainLength + 1];
+    std::size_t count = 0;
+    std::size_t points = 0, commas = 0;
+    std::size_t firstPointAt = 0, firstCommaAt = 0;            // offsets in t
+    std::size_t digitsBeforePoint = 0, digitsBeforeComma = 0;  // before the first of each
+    char lastSeparator = 0;
+    std::size_t digitsBeforeLast = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (IsDigit(c)) {
+            digits[count++] = c;
+            continue;
+        }
+        // t begins with a digit, so t[i - 1] exists.
+        if ((c != '.' && c != ',') || !IsDigit(t[i - 1])) return Plain::NotPlain;
+        if (c == '.' && points++ == 0) {
+            firstPointAt = i;
+            digitsBeforePoint = count;
+        } else if (c == ',' && commas++ == 0) {
+            firstCommaAt = i;
+            digitsBeforeComma = count;
+        }
+        lastSeparator = c;
+        digitsBeforeLast = count;
+    }
+
+    constexpr std::size_t kWhole = std::string_view::npos;
+    std::size_t point = kWhole;       // digits before the decimal point
+    std::size_t pointSeparators = 0;  // occurrences of the separator that makes the point
+    if (lastSeparator == ',' && count - digitsBeforeLast == 2) {
+        point = count - 2;
+        pointSeparators = 1;
+    } else if (points > 0 && commas > 0) {
+        const bool pointIsLater = firstPointAt > firstCommaAt;
+        point = pointIsLater ? digitsBeforePoint : digitsBeforeComma;
+        pointSeparators = pointIsLater ? points : commas;
+    } else if (commas > 0) {
+        const std::size_t after = t.size() - firstCommaAt - 1;
+        if (after == 1 || after == 2 || after == 4 || D == ',') {
+            point = digitsBeforeComma;
+            pointSeparators = commas;
+        }
+    } else if (points > 0) {
+        point = digitsBeforePoint;
+        pointSeparators = points;
+    }
+    // A second decimal point leaves a text that no number conversion reads.
+    if (pointSeparators > 1) return Plain::NotAnAmount;
+
+    if (point != kWhole) {
+        std::memmove(digits + point + 1, digits + point, count - point);
+        digits[point] = '.';
+        ++count;
+    }
+    double number = 0;
+    const auto [end, ec] = std::from_chars(digits, digits + count, number);
+    if (ec != std::errc{} || end != digits + count) return Plain::NotPlain;
+    if (negative) number = -number;
+    if (number > kLargestAmount) return Plain::NotAnAmount;
+    Value = number;
+    return Plain::Amount;
+}
+
 bool Parse(std::string_view input, double& Value, bool Strict, std::string_view D) {
     std::string s = text::UpperCase(text::Trim(input));
     const bool parentheses = s.find('(') != std::string::npos && s.find(')') != std::string::npos;
@@ -89,10 +191,7 @@ bool Parse(std::string_view input, double& Value, bool Strict, std::string_view 
     if (s.ends_with(" DR")) ReplaceEvery(s, " DR", "-");
     if (s.ends_with("OD")) ReplaceEvery(s, "OD", "-");
     if (s.ends_with(" D")) ReplaceEvery(s, " D", "-");
-    if (s.ends_with("D")) {
-        s.pop_back();
-        s.insert(0, "-");
-    }
+    if (s.ends_with("D")) LastToLeadingMinus(s);
     if (s.ends_with("C")) s.pop_back();
     ReplaceFirst(s, " CR", "-");
 
@@ -102,10 +201,7 @@ bool Parse(std::string_view input, double& Value, bool Strict, std::string_view 
 
     ApplyCommaDecimals(s);
 
-    if (s.ends_with("-")) {
-        s.pop_back();
-        s.insert(0, "-");
-    }
+    if (s.ends_with("-")) LastToLeadingMinus(s);
     if (!Strict) {
         const std::size_t start = s.find_first_of("+,-.0123456789");
         s.erase(0, start == std::string::npos ? s.size() : start);
@@ -148,8 +244,8 @@ bool Parse(std::string_view input, double& Value, bool Strict, std::string_view 
 
 }  // namespace
 
-bool TryParseAmount(std::string_view s, double& Value, bool Strict,
-                    const FormatSettings& fs) noexcept {
+bool TryParseAmountGeneral(std::string_view s, double& Value, bool Strict,
+                           const FormatSettings& fs) noexcept {
     Value = 0;
     try {
         const std::string_view D =
@@ -161,6 +257,23 @@ bool TryParseAmount(std::string_view s, double& Value, bool Strict,
     }
     Value = 0;
     return false;
+}
+
+bool TryParseAmount(std::string_view s, double& Value, bool Strict,
+                    const FormatSettings& fs) noexcept {
+    const char D = fs.DecimalSeparator.empty() ? '.' : fs.DecimalSeparator.front();
+    if (D == '.' || D == ',') {
+        switch (ParsePlain(s, D, Value)) {
+            case Plain::Amount:
+                return true;
+            case Plain::NotAnAmount:
+                Value = 0;
+                return false;
+            case Plain::NotPlain:
+                break;
+        }
+    }
+    return TryParseAmountGeneral(s, Value, Strict, fs);
 }
 
 bool TryParseAmount(std::string_view s, double& Value, bool Strict) noexcept {

@@ -13,6 +13,11 @@ bool TryParseAmount(std::string_view s, double& Value, bool Strict = false) noex
 bool TryParseAmount(std::string_view s, double& Value, bool Strict,
                     const FormatSettings& fs) noexcept;
 
+// The same recognition without the shortcut for plain figures ("-1,234.56", "12.50",
+// "1.234,56"); TryParseAmount gives the same results faster.
+bool TryParseAmountGeneral(std::string_view s, double& Value, bool Strict,
+                           const FormatSettings& fs) noexcept;
+
 // The amount of s, or 0 when s is not an amount.
 double ParseAmount(std::string_view s) noexcept;
 double ParseAmount(std::string_view s, const FormatSettings& fs) noexcept;

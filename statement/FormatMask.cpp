@@ -308,6 +308,11 @@ public:
     void Write(std::string_view mask, int depth);
     bool HadField() const { return hadField_; }
     std::string& Out() { return out_; }
+    // What was written after the last day, month or year field; empty when there is none or
+    // when another field (a time, say) came later, since no reader of dates could match that.
+    std::string_view DateTail() const {
+        return dateLast_ ? std::string_view(out_).substr(dateEnd_) : "";
+    }
 
 private:
     void Nested(std::string_view mask, int depth) {
@@ -318,6 +323,8 @@ private:
     const FormatSettings& fs_;
     std::string out_;
     bool hadField_ = false;
+    bool dateLast_ = false;  // the last field written was a day, month or year
+    std::size_t dateEnd_ = 0;
 };
 
 void DateWriter::Write(std::string_view mask, int depth) {
@@ -353,6 +360,7 @@ void DateWriter::Write(std::string_view mask, int depth) {
         while (i + count < mask.size() && Upper(mask[i + count]) == Upper(c)) ++count;
         const int n = static_cast<int>(std::min<std::size_t>(count, 16));
         bool field = true;
+        bool nested = false;  // the nested mask records its own fields
         switch (token) {
             case 'Y':
                 if (n <= 2)
@@ -377,8 +385,10 @@ void DateWriter::Write(std::string_view mask, int depth) {
                     out_.append(fs_.ShortDayNames[parts_.DayOfWeek - 1]);
                 else if (n == 4)
                     out_.append(fs_.LongDayNames[parts_.DayOfWeek - 1]);
-                else
+                else {
                     Nested(n == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat, depth);
+                    nested = true;
+                }
                 break;
             case 'H': {
                 int hour = parts_.Hour;
@@ -397,9 +407,11 @@ void DateWriter::Write(std::string_view mask, int depth) {
                 break;
             case 'T':
                 Nested(n == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth);
+                nested = true;
                 break;
             case 'C':
                 count = 1;
+                nested = true;
                 Nested(fs_.ShortDateFormat, depth);
                 if (parts_.Hour != 0 || parts_.Minute != 0 || parts_.Second != 0 ||
                     parts_.MSec != 0) {
@@ -431,6 +443,10 @@ void DateWriter::Write(std::string_view mask, int depth) {
                 break;
         }
         hadField_ = hadField_ || field;
+        if (field && !nested) {
+            dateLast_ = token == 'Y' || token == 'M' || token == 'D';
+            dateEnd_ = out_.size();
+        }
         i += count;
     }
 }
@@ -470,6 +486,24 @@ bool ScanSeparator(std::string_view s, std::size_t& i, std::string_view separato
         return true;
     }
     return false;
+}
+
+// What the short date mask writes after its last date field: the closing separator of
+// "yy/ m/ d/", the word and separator of "d/mm/yy \"г\"/". Blanks at either end are left to
+// the reader's blank skipping.
+std::string ShortDateTail(const FormatSettings& fs) {
+    const DateParts parts = DecodeDateTime(0);  // the writer keeps a reference
+    DateWriter writer(parts, fs);
+    try {
+        writer.Write(fs.ShortDateFormat, 0);
+    } catch (const FormatError&) {
+        return {};  // a broken mask: the text must end after its numbers
+    }
+    const std::string_view tail = writer.DateTail();
+    std::size_t first = 0, last = tail.size();
+    while (first < last && tail[first] == ' ') ++first;
+    while (last > first && tail[last - 1] == ' ') --last;
+    return std::string(tail.substr(first, last - first));
 }
 
 enum class DateOrder { MDY, DMY, YMD };
@@ -620,6 +654,9 @@ bool TryStrToDate(std::string_view s, TDate& value, const FormatSettings& fs) {
         else
             month = n1, day = n2;
     }
+    ScanBlanks(s, i);
+    const std::string tail = ShortDateTail(fs);
+    if (s.substr(i).starts_with(tail)) i += tail.size();
     ScanBlanks(s, i);
     if (i != s.size()) return false;
     if (yearDigits <= 2) {

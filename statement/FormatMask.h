@@ -26,8 +26,10 @@ std::string FormatDateTime(std::string_view mask, TDate value);
 std::string FloatToStr(double value, const FormatSettings& fs);
 
 // The reverse of FormatDateTime for the regional short date mask (day, month and year fields
-// in the mask's order, separated by the date separator; a two-digit year is windowed around
-// the current year as the runtime does). False when the text is not a date in that order.
+// in the mask's order, separated by the date separator, then whatever the mask writes after its
+// last field, such as a closing separator or a word, which may be left out; a two-digit year is
+// windowed around the current year as the runtime does). False when the text is not a date in
+// that order.
 bool TryStrToDate(std::string_view s, TDate& value, const FormatSettings& fs);
 
 // The current year that two-digit years are windowed around; 0 (the default) follows the clock.

@@ -27,6 +27,11 @@ public:
                       bool HastoStartWith, std::string_view ExtraValue = {}) noexcept;
     static bool Match(std::string_view s, const TKeywords& Matches, bool HasToBeExact,
                       bool HastoStartWith, std::string_view ExtraValue = {}) noexcept;
+    // Match on a text that Normalize has already prepared, for callers that test one text
+    // several times.
+    static bool MatchNormalized(std::string_view normalized, const TKeywords& Matches,
+                                bool HasToBeExact, bool HastoStartWith,
+                                std::string_view ExtraValue = {}) noexcept;
 
     // Index of the first entry of `list` that a keyword matches (earlier keywords win over
     // earlier entries), or -1. Entries already in ExcludeList are skipped; a found entry is
@@ -38,4 +43,7 @@ public:
     // The text as Match compares it: the characters ( ) : / $ € £ ¥ Â ™ ® * & \ | . removed,
     // "payment s" (any case) turned into "payment_s", blanks removed, upper-cased.
     static std::string Normalize(std::string_view s);
+    // The same into `out`, reusing its storage: an ASCII text costs no allocation once `out`
+    // has grown to its size. `s` must not view `out`.
+    static void Normalize(std::string_view s, std::string& out);
 };

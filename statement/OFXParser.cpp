@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -507,25 +508,32 @@ private:
         switch (id) {
             case Tag::SecList:
                 FInSecList = true;
+                FInSecInfo = false;
                 ClearSecurity();
                 return;
             case Tag::SecInfo:
+                FInSecInfo = true;
                 ClearSecurity();
                 return;
             case Tag::SecInfoEnd:
+                FInSecInfo = false;
                 EndSecurity();
                 return;
             case Tag::SecListEnd:
                 FInSecList = false;
+                FInSecInfo = false;
                 EndSecurity();
                 return;
             default:
                 break;
         }
-        if (!FInSecList) return;
+        // Only the texts of a SECINFO describe its security: an option names its underlying
+        // after its SECINFO, which must not replace the underlying's own name and ticker.
+        if (!FInSecList || !FInSecInfo) return;
         if (id == Tag::UniqueId) FSecurityId = value;
         if (id == Tag::UniqueIdType) FSecurityIdType = value;
-        if (id == Tag::SecName) FSecurityName = value;
+        // Names are display texts, written with the ampersand entity like payees.
+        if (id == Tag::SecName) FSecurityName = UnescapeAmp(value);
         if (id == Tag::Ticker) FTicker = value;
     }
 
@@ -546,6 +554,7 @@ private:
         auto account = new TParsedAccount(FFileName);
         FAccounts.push_back(account);
         FCurrent = account;
+        FStatement = id;
         if (id == Tag::StmtRs) {
             account->SetAccountType(1);
             account->SetAccountRawType("Bank");
@@ -569,14 +578,16 @@ private:
 
     void ProcessAccount(Tag id, std::string_view value) {
         TParsedAccount& account = *FCurrent;
-        // A transfer target names the other side of a transaction, never this account; only a
-        // credit-card target's ACCTID matters, as the sub-account that splits the statement.
-        const bool inTarget = FInCcTarget || FInBankTarget;
+        // Identity tags inside a transaction or a transfer target name the other side of a
+        // transfer (a bank or card target, the source of transferred securities), never this
+        // statement's account. Only in a credit-card statement does a card target's ACCTID
+        // matter, as the sub-account that splits the statement.
+        const bool otherSide = FInTransaction || FInCcTarget || FInBankTarget;
         switch (id) {
             case Tag::AcctId:
-                if (FInCcTarget)
+                if (FInCcTarget && FStatement == Tag::CcStmtRs)
                     SwitchSubAccount(value);
-                else if (!FInBankTarget)
+                else if (!otherSide)
                     account.SetAccountID(value);
                 break;
             case Tag::CcAcctTo:
@@ -592,10 +603,10 @@ private:
                 FInBankTarget = false;
                 break;
             case Tag::BankId:
-                if (!inTarget) account.SetBankID(value);
+                if (!otherSide) account.SetBankID(value);
                 break;
             case Tag::BranchId:
-                if (!inTarget) account.SetBranchID(value);
+                if (!otherSide) account.SetBranchID(value);
                 break;
             case Tag::IntuBid:
                 account.SetIntuBID(value);
@@ -607,7 +618,7 @@ private:
                 account.SetFinancialOrganizationID(value);
                 break;
             case Tag::AcctType:
-                if (inTarget) break;
+                if (otherSide) break;
                 account.SetAccountName(value);
                 account.SetAccountRawType(value);
                 account.SetAccountType(TParsedAccount::GetAccountType(value));
@@ -623,18 +634,31 @@ private:
                 FInLedger = false;
                 break;
             case Tag::BalAmt:
-                if (FInLedger) account.SetRawBalance(LocalDecimal(value));
+                if (FInLedger) account.SetRawBalance(LedgerBalance(value));
                 break;
             default:
                 break;
         }
     }
 
-    static std::string LocalDecimal(std::string_view value) {
+    // The ledger balance in the user's decimal form. A figure that is not a plain number with a
+    // decimal point (a decimal comma, thousands separators) is read as the amounts are, so that
+    // the balances do not silently count from 0; a text that is no amount at all stays as it is.
+    static std::string LedgerBalance(std::string_view value) {
         const std::string& separator = DefaultFormatSettings().DecimalSeparator;
         std::string result(value);
         const std::size_t dot = result.find('.');
         if (separator != "." && dot != std::string::npos) result.replace(dot, 1, separator);
+        std::size_t at = 0;
+        const char32_t decimal = separator.empty() ? U'.' : text::NextCodePoint(separator, at);
+        double number = 0;
+        if (text::TryStrToFloat(result, number, decimal) || !TryParseAmount(value, number))
+            return result;
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+        result.assign(buffer, end);
+        const std::size_t point = result.find('.');
+        if (separator != "." && point != std::string::npos) result.replace(point, 1, separator);
         return result;
     }
 
@@ -727,12 +751,14 @@ private:
     const std::string FFileName;
     std::vector<TParsedAccount*> FAccounts;  // created by this read, in order; not owned
     TParsedAccount* FCurrent = nullptr;
+    Tag FStatement = Tag::Other;  // the opening tag of the statement last opened
     bool FInStatement = false;
     bool FInTransaction = false;
     bool FInCcTarget = false;
     bool FInBankTarget = false;
     bool FInLedger = false;
     bool FInSecList = false;
+    bool FInSecInfo = false;
     std::array<std::string, ttCount> FTexts;
     std::string FAction;
     std::string FSecurityId;
@@ -756,7 +782,9 @@ double TOFXParser::OFXStrToDate(std::string_view s) {
     int msec = 0;
     const std::size_t dot = s.find('.');
     if (dot != std::string_view::npos) {
-        const std::string_view fraction = s.substr(dot + 1);
+        std::string_view fraction = s.substr(dot + 1);
+        // A blank may stand between the fraction and the zone.
+        while (!fraction.empty() && fraction.back() == ' ') fraction.remove_suffix(1);
         const bool readable =
             !fraction.empty() && std::all_of(fraction.begin(), fraction.end(),
                                              [](char c) { return c >= '0' && c <= '9'; });

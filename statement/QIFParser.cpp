@@ -86,6 +86,18 @@ std::string_view TransTypeOfTag(std::string_view tag) {
 
 enum class Section { Transactions, AccountEntry, Categories, Memorized, Securities, Ignored };
 
+// What a "!" line announces.
+enum class Header {
+    None,  // not a header: read as an ordinary line
+    Account,
+    AutoSwitch,
+    Categories,
+    Memorized,
+    Securities,
+    IgnoredList,
+    Register,  // a list of transactions of the type named
+};
+
 // The state of one read. Accounts and the records listed in them outlive it; the pending
 // category is freed with it unless it was handed over.
 class QIFRead {
@@ -108,7 +120,13 @@ public:
         // A blank line starts nothing: were it to start a record, the next account's first
         // fields could land in that record of the previous account.
         if (line.Tag.empty()) return;
-        if (line.Tag == "!" && ReadHeader(line)) return;
+        if (line.Tag == "!") {
+            const Header header = HeaderOf(line);
+            // A record whose "^" is missing ends with its list; otherwise the next list's first
+            // record would be read into it, in another account or for another receiver.
+            if (header != Header::None) EndRecord();
+            if (ApplyHeader(header, line.Value)) return;
+        }
         if (FCategory && FSection != Section::Categories) HandOverCategory();
         switch (FSection) {
             case Section::Transactions:
@@ -132,15 +150,7 @@ public:
     // End of the input or a stop request: what is pending is handed over.
     void Finish() {
         if (FCategory) HandOverCategory();
-        if (FPending) {
-            TParsedTransaction* record = TakePending();
-            if (record->isTouched()) {
-                record->PopulateSecurityByName();
-                Complete(record);
-            } else {
-                delete record;
-            }
-        }
+        EndRecord();
     }
 
     // After a failure the pending record stays in its account as far as it was read; the
@@ -173,50 +183,81 @@ private:
         return record;
     }
 
-    // True when the line is done with; false when it goes on as an ordinary line.
-    bool ReadHeader(const LineParts& line) {
+    // The pending record, if any, is completed when something was written into it and freed
+    // otherwise.
+    void EndRecord() {
+        if (!FPending) return;
+        TParsedTransaction* record = TakePending();
+        if (record->isTouched()) {
+            record->PopulateSecurityByName();
+            Complete(record);
+        } else {
+            delete record;
+        }
+    }
+
+    static Header HeaderOf(const LineParts& line) {
         const std::string_view sub = line.SubTag;
         const std::string_view value = line.Value;
-        if (sub.empty()) {
-            if (IsWord(value, "ACCOUNT")) StartAccountEntry();
-            return false;
-        }
+        if (sub.empty()) return IsWord(value, "ACCOUNT") ? Header::Account : Header::None;
         if (IsWord(sub, "OPTION") || IsWord(sub, "CLEAR")) {
-            if (!IsWord(value, "AUTOSWITCH")) return false;
-            FSection = Section::Ignored;
-            return true;
+            return IsWord(value, "AUTOSWITCH") ? Header::AutoSwitch : Header::None;
         }
-        if (!IsWord(sub, "TYPE")) return false;
-        if (IsWord(value, "CAT")) {
-            FSection = Section::Categories;
-        } else if (IsWord(value, "MEMORIZED")) {
-            FSection = Section::Memorized;
-        } else if (IsWord(value, "SECURITY")) {
-            FSection = Section::Securities;
-        } else if (IsWord(value, "CLASS") || IsWord(value, "TAG") || IsWord(value, "PRICES") ||
-                   IsWord(value, "BUDGET") || IsWord(value, "INVITEM") ||
-                   IsWord(value, "TEMPLATE")) {
-            FSection = Section::Ignored;
-        } else {
-            FSection = Section::Transactions;
-            if (!FAccount) FAccount = NewAccount(FFileName);
-            if (FAccount->AccountType() == 0) {
-                FAccount->SetAccountRawType(value);
-                SetAccountTypeFromWord(*FAccount, value);
-                FAccount->SetAccountName(value);
-            }
+        if (!IsWord(sub, "TYPE")) return Header::None;
+        if (IsWord(value, "CAT")) return Header::Categories;
+        if (IsWord(value, "MEMORIZED")) return Header::Memorized;
+        if (IsWord(value, "SECURITY")) return Header::Securities;
+        if (IsWord(value, "CLASS") || IsWord(value, "TAG") || IsWord(value, "PRICES") ||
+            IsWord(value, "BUDGET") || IsWord(value, "INVITEM") || IsWord(value, "TEMPLATE")) {
+            return Header::IgnoredList;
         }
-        return true;
+        return Header::Register;
+    }
+
+    // True when the line is done with; false when it goes on as an ordinary line.
+    bool ApplyHeader(Header header, std::string_view value) {
+        switch (header) {
+            case Header::None:
+                return false;
+            case Header::Account:
+                StartAccountEntry();
+                return false;
+            case Header::AutoSwitch:
+            case Header::IgnoredList:
+                FSection = Section::Ignored;
+                return true;
+            case Header::Categories:
+                FSection = Section::Categories;
+                return true;
+            case Header::Memorized:
+                FSection = Section::Memorized;
+                return true;
+            case Header::Securities:
+                FSection = Section::Securities;
+                return true;
+            case Header::Register:
+                FSection = Section::Transactions;
+                // The account that a memorized list opened holds templates, not the file's
+                // register.
+                if (!FAccount || FMemorizedAccount) {
+                    DropEmptyAccount();
+                    FAccount = NewAccount(FFileName);
+                    FMemorizedAccount = false;
+                }
+                if (FAccount->AccountType() == 0) {
+                    FAccount->SetAccountRawType(value);
+                    SetAccountTypeFromWord(*FAccount, value);
+                    FAccount->SetAccountName(value);
+                }
+                return true;
+        }
+        return false;
     }
 
     void StartAccountEntry() {
-        // A record that nothing was written into must not carry on into the new account.
-        if (FPending) {
-            ApplyDeferredAmount();
-            if (!FPending->isTouched()) delete TakePending();
-        }
         DropEmptyAccount();
         FAccount = NewAccount(FFileName);
+        FMemorizedAccount = false;
         FSection = Section::AccountEntry;
     }
 
@@ -296,18 +337,12 @@ private:
 
     void ReadRecordLine(const LineParts& line) {
         if (!FAccount) {
-            FAccount = NewAccount(FSection == Section::Memorized ? "Memorized(Internal)"
-                                                                 : std::string_view(FFileName));
+            FMemorizedAccount = FSection == Section::Memorized;
+            FAccount =
+                NewAccount(FMemorizedAccount ? "Memorized(Internal)" : std::string_view(FFileName));
         }
         if (line.Tag == "^") {
-            if (FPending) {
-                TParsedTransaction* record = TakePending();
-                if (record->isTouched()) {
-                    Complete(record);
-                } else {
-                    delete record;
-                }
-            }
+            EndRecord();
             return;
         }
         if (!FPending) {
@@ -376,20 +411,24 @@ private:
             case 'O':
                 record.SetCommission(ParseAmount(line.Value));
                 break;
+            // A split line's amount is its last line: whatever follows it belongs to the next
+            // split line, also when that one has no category or no memo.
             case 'S':
-                if (!FSplitLine || FSplitLine->HasCategory()) StartSplitLine();
+                if (!FSplitLine || FSplitLineDone || FSplitLine->HasCategory()) StartSplitLine();
                 FSplitLine->SetRawCategory(line.Value);
                 record.SetTouched();
                 break;
             case 'E':
-                if (!FSplitLine || FSplitLine->HasMemo()) StartSplitLine();
+                if (!FSplitLine || FSplitLineDone || FSplitLine->HasMemo()) StartSplitLine();
                 FSplitLine->SetMemo(line.Value);
                 break;
             case '$': {
                 const double x = ParseAmount(line.Value);
                 ApplyDeferredAmount();
                 if (FSplitLine) {
+                    if (FSplitLineDone) StartSplitLine();
                     FSplitLine->SetSplitAmount(x);
+                    FSplitLineDone = true;
                 } else if (record.Amount() == 0) {
                     record.SetAmount(x);
                 } else {
@@ -441,11 +480,14 @@ private:
         line->SetPayee(parent.Payee());
         parent.AddSplitTransaction(line);
         FSplitLine = line;
+        FSplitLineDone = false;
     }
 
     void Complete(TParsedTransaction* record) {
         record->SetRow(++FCount);
-        if (FAccount) {
+        // A memorized transaction is a template: it moves no money, so it has no place in
+        // the account's running balance.
+        if (FAccount && FSection != Section::Memorized) {
             FAccount->SetBalance(FAccount->Balance() + record->AmountIn() - record->AmountOut());
             record->SetBalance(FAccount->Balance());
         }
@@ -468,8 +510,10 @@ private:
 
     Section FSection = Section::Transactions;
     TParsedAccount* FAccount = nullptr;          // listed in ParsedAccountList
+    bool FMemorizedAccount = false;              // FAccount was opened by a memorized list
     TParsedTransaction* FPending = nullptr;      // listed in an account until handed over
     TParsedTransaction* FSplitLine = nullptr;    // a split line of FPending
+    bool FSplitLineDone = false;                 // FSplitLine has its amount
     std::unique_ptr<TParsedCategory> FCategory;  // not yet handed over
     std::string FSecurityName;
     std::string FSecuritySymbol;

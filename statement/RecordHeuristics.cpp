@@ -1,7 +1,9 @@
 // Text heuristics over the statement model: generic bank labels moved out of the payee, sign
 // checks from merchant names, and account types from type texts.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "statement/MatchHelper.h"
@@ -28,9 +30,13 @@ const TMatchHelper::TKeywords& PaymentThanks() {
     return thanks;
 }
 
+// Every run of blanks becomes one blank, in place.
 void CollapseBlanks(std::string& s) {
-    while (s.find("  ") != std::string::npos)
-        s = text::StringReplace(s, "  ", " ", text::rfReplaceAll);
+    const std::size_t first = s.find("  ");
+    if (first == std::string::npos) return;
+    const auto end = std::unique(s.begin() + static_cast<std::ptrdiff_t>(first), s.end(),
+                                 [](char a, char b) { return a == ' ' && b == ' '; });
+    s.erase(end, s.end());
 }
 
 struct AccountTypeRule {
@@ -51,16 +57,22 @@ constexpr std::array<AccountTypeRule, 6> kAccountTypeRules{{
 
 void TParsedTransaction::EnhanceMemo() {
     const TMatchHelper::TKeywords& labels = GenericPayeeLabels();
-    if (TMatchHelper::Match(FPayee, labels, true, true)) {
+    // The readers call this for every record: the payee is normalised once for both of its
+    // tests, and the normalised texts reuse one buffer from record to record.
+    thread_local std::string normalized;
+    TMatchHelper::Normalize(FPayee, normalized);
+    if (TMatchHelper::MatchNormalized(normalized, labels, true, true)) {
         FPayee = FMemo;
-    } else if (TMatchHelper::Match(FPayee, labels, false, true) && !FMemo.empty() &&
+    } else if (TMatchHelper::MatchNormalized(normalized, labels, false, true) && !FMemo.empty() &&
                FPayee != FMemo) {
         std::string label = std::move(FPayee);
         FPayee = FMemo;
         FMemo += ' ';
         FMemo += label;
-    } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, labels, false, true)) {
-        FMemo = FPayee + ' ' + FMemo;
+    } else if (FPayee != FMemo) {
+        TMatchHelper::Normalize(FMemo, normalized);
+        if (TMatchHelper::MatchNormalized(normalized, labels, false, true))
+            FMemo = FPayee + ' ' + FMemo;
     }
     CollapseBlanks(FPayee);
     CollapseBlanks(FMemo);

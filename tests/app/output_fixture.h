@@ -295,8 +295,8 @@ inline void WriteAll(const QString& path, const QByteArray& bytes) {
 
 // Every file in a folder, hidden ones included: no temporary file may stay behind.
 inline QStringList Entries(const QTemporaryDir& dir) {
-    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                                      QDir::Name);
+    return QDir(dir.path())
+        .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 }  // namespace output_test

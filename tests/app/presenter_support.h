@@ -22,12 +22,25 @@
 #include "statement/FormatSettings.h"
 #include "statement/ParsedTransaction.h"
 
+// The application object lives from before the first test to after the last one, and is gone
+// before the process ends, as Qt wants.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { Application = std::make_unique<QApplication>(argc, argv); }
+    void TearDown() override { Application.reset(); }
+    static inline std::unique_ptr<QApplication> Application;
+
+private:
+    int argc = 1;
+    char name[16] = "presenter_tests";
+    char* argv[2] = {name, nullptr};
+};
+
+inline ::testing::Environment* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
 inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "presenter_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return *QtEnvironment::Application;
 }
 
 class RecordingDesktop : public IDesktopServices {

@@ -30,8 +30,8 @@ TEST(ConvertCommandTest, ProposesTheLoadedFileNameWithThePageAndOutputSuffixes) 
          "(*.csv)", "csv"},
         {TListKind::Transactions, TOutputKind::POSH, "/data/bank.qif", "/out/old.csv",
          "bank-posh.csv", "(*.csv)", "csv"},
-        {TListKind::Transactions, TOutputKind::CSVMint, "/data/bank.qif", "x.csv",
-         "bank-mint.csv", "(*.csv)", "csv"},
+        {TListKind::Transactions, TOutputKind::CSVMint, "/data/bank.qif", "x.csv", "bank-mint.csv",
+         "(*.csv)", "csv"},
         {TListKind::Transactions, TOutputKind::XLS, "/data/my.bank.qif", "", "/data/my.bank.xls",
          "(*.xls)", "xls"},
         {TListKind::Transactions, TOutputKind::XLSX, "/data/my.bank.qif", "x", "my.bank.xlsx",
@@ -39,12 +39,12 @@ TEST(ConvertCommandTest, ProposesTheLoadedFileNameWithThePageAndOutputSuffixes) 
         {TListKind::Transactions, TOutputKind::PDF, "/data/bank.QIF", "", "/data/bank.pdf",
          "(*.pdf)", "pdf"},
         // The output shapes the name on every page.
-        {TListKind::Categories, TOutputKind::XLS, "/data/bank.qif", "",
-         "/data/bank-Categories.xls", "(*.xls)", "xls"},
+        {TListKind::Categories, TOutputKind::XLS, "/data/bank.qif", "", "/data/bank-Categories.xls",
+         "(*.xls)", "xls"},
         {TListKind::Categories, TOutputKind::CSV, "/data/bank.qif", "x", "bank-Categories.csv",
          "(*.csv)", "csv"},
-        {TListKind::Memorized, TOutputKind::POSH, "/data/bank.qif", "x",
-         "bank-Memorized-posh.csv", "(*.csv)", "csv"},
+        {TListKind::Memorized, TOutputKind::POSH, "/data/bank.qif", "x", "bank-Memorized-posh.csv",
+         "(*.csv)", "csv"},
         {TListKind::Memorized, TOutputKind::PDF, "/data/bank.qif", "", "/data/bank-Memorized.pdf",
          "(*.pdf)", "pdf"},
         // Only the name part has an extension; nothing loaded proposes the bare extension.
@@ -57,9 +57,9 @@ TEST(ConvertCommandTest, ProposesTheLoadedFileNameWithThePageAndOutputSuffixes) 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fileBox) + " -> " + c.proposal);
         const QString pageText = c.page == TListKind::Categories ? categories : memorized;
-        const TSaveProposal p = ProposeSaveFile(c.page, pageText, c.kind,
-                                                QString::fromLatin1(c.fileBox),
-                                                QString::fromLatin1(c.dialog));
+        const TSaveProposal p =
+            ProposeSaveFile(c.page, pageText, c.kind, QString::fromLatin1(c.fileBox),
+                            QString::fromLatin1(c.dialog));
         EXPECT_EQ(p.FileName.toStdString(), c.proposal);
         EXPECT_EQ(p.Filter.toStdString(), c.filter);
         EXPECT_EQ(p.DefaultExt.toStdString(), c.defaultExt);
@@ -99,13 +99,14 @@ TEST(ConvertCommandTest, RunsThePagesWriterAndOpensTheFileWhenAsked) {
             options.OpenAfterSave = open;
             EXPECT_TRUE(ConvertToFile(path, c.page, lists->Source(), options));
             EXPECT_TRUE(ReadAll(path).startsWith(c.start));
-            EXPECT_EQ(environment.Desktop.Opened, open ? std::vector<QString>{path}
-                                                       : std::vector<QString>{});
+            EXPECT_EQ(environment.Desktop.Opened,
+                      open ? std::vector<QString>{path} : std::vector<QString>{});
         }
     }
 }
 
 TEST(ConvertCommandTest, AFailureIsReportedAndNothingIsOpened) {
+    EnsureApplication();
     for (TOutputKind kind : {TOutputKind::CSV, TOutputKind::POSH, TOutputKind::CSVMint,
                              TOutputKind::XLS, TOutputKind::XLSX, TOutputKind::PDF}) {
         OutputEnvironment environment(EnglishSettings());
@@ -165,13 +166,13 @@ TEST(ConvertCommandTest, ThePdfHoldsTheCheckedRows) {
     options.OpenAfterSave = false;
     ASSERT_TRUE(ConvertToFile(path, TListKind::Transactions, lists->Source(), options));
     QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path,
-                                                   QStringLiteral("-")});
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-layout"), path, QStringLiteral("-")});
     ASSERT_TRUE(pdftotext.waitForFinished(60000));
     const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
     for (const char* expected : {"Smith, J.", "Market", "Buy ACME", "7 transaction(s)"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
-                                                                 << text.toStdString();
+                                                                << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Hidden")));
 }
 

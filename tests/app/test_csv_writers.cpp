@@ -24,7 +24,9 @@ void Write(Layout layout, const QString& path, OutputLists& l, bool header) {
         case Layout::POSH:
             WriteCSVFile(path, l.Presenter, l.Transactions, TCsvLayout::POSH, header, false);
             break;
-        case Layout::Mint: WriteCSVMintFile(path, l.Transactions); break;
+        case Layout::Mint:
+            WriteCSVMintFile(path, l.Transactions);
+            break;
         case Layout::Categories:
             WriteCSVFileCategories(path, l.Presenter, l.Categories, header);
             break;
@@ -156,6 +158,38 @@ TEST(CsvWritersTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_ANY_THROW(Write(Layout::Categories, dir.filePath(QStringLiteral("no/such/folder.csv")),
                            *lists, true));
     EXPECT_TRUE(Entries(dir).isEmpty());
+}
+
+// Large lists are formatted in blocks: the file must still be the list's lines in display order,
+// and a row that cannot be written anywhere in it must fail the whole file.
+TEST(CsvWritersTest, ALargeListIsWrittenAsItsLineBuildersGiveIt) {
+    OutputEnvironment environment(GermanSettings());
+    auto lists = ManyTransactions(40000);
+    TParsedListModel& rows = lists->Transactions;
+    for (int row = 0; row < rows.RowCount(); row += 7)
+        rows.Transaction(row)->SetPayee("Name; with \"quotes\"");
+    for (int row = 0; row < rows.RowCount(); row += 5) rows.SetChecked(row, false);
+    rows.sort(tcAmount, Qt::DescendingOrder);
+
+    std::string expected =
+        PopulateTransactionLine(lists->Presenter, ";", nullptr, nullptr) + "\r\n";
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        if (!rows.IsChecked(row)) continue;
+        expected +=
+            PopulateTransactionLine(lists->Presenter, ";", rows.Transaction(row), QuoteCSVField);
+        expected += "\r\n";
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.csv"));
+    WriteCSVFile(path, lists->Presenter, rows, TCsvLayout::General, true, false);
+    const QByteArray written = ReadAll(path);
+    EXPECT_TRUE(written == QByteArray::fromStdString(expected));
+    EXPECT_TRUE(written.contains("\r\n39999;"));
+
+    rows.Transaction(35000)->SetDate(1e9);
+    EXPECT_ANY_THROW(WriteCSVFile(path, lists->Presenter, rows, TCsvLayout::General, true, false));
+    EXPECT_EQ(ReadAll(path), written);
+    EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("big.csv")});
 }
 
 }  // namespace

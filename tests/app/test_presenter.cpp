@@ -199,8 +199,22 @@ TEST_F(PresenterTest, UnreadableFileChangesNothing) {
     EXPECT_EQ(presenter->LoadList(), QStringList({"3"}));
 }
 
+TEST_F(PresenterTest, ReImportReplacesTheLastLoad) {
+    Load(WriteFile("a.qif", kFileA));
+    const QString b = WriteFile("b.qif", kFileB);
+    Load(b);
+    presenter->ReImportLastFile(b, QString(), 0);
+    EXPECT_EQ(Payees(Transactions()), QStringList({"Zeta Market", "alpha cafe", "Beta Shop",
+                                                   "Acme Payroll", "Corner Shop"}));
+    EXPECT_EQ(presenter->LoadList(), QStringList({"3", "5"}));
+    presenter->ReImportLastFile(folder.path() + "/gone.qif", QString(), 0);
+    EXPECT_EQ(presenter->LoadList(), QStringList({"3"}));
+    EXPECT_TRUE(desktop.Boxes.empty()) << "a file that is gone is not reported";
+}
+
 TEST_F(PresenterTest, SecurityLookUpCompletesTickersAndKeepsIds) {
     RegisterNamedSecurity("Acme Corp", "ACME", "Stock");
+    RegisterNamedSecurity("Bare Fund", "BF", "");
     struct Row {
         const char* name;
         const char* id;
@@ -212,6 +226,7 @@ TEST_F(PresenterTest, SecurityLookUpCompletesTickersAndKeepsIds) {
         {"Unknown Inc", "U-1", "CUSIP", ""},  // not found: unchanged
         {"", "X1", "CUSIP", ""},              // no name: an id alone is kept
         {"Acme Corp", "", "", "OLD"},         // has a ticker: not looked up
+        {"Bare Fund", "", "MF", ""},  // found, but the security has no type: the row keeps its own
     };
     for (const Row& r : rows) {
         auto T = std::make_unique<TParsedTransaction>();
@@ -226,12 +241,14 @@ TEST_F(PresenterTest, SecurityLookUpCompletesTickersAndKeepsIds) {
     presenter->SetCurrencyFormat(QStringLiteral("0.000;-0.000"));
     presenter->PopulateSecurityDetails();
 
-    EXPECT_EQ(ColumnTexts(Transactions(), tcTicker), QStringList({"ACME", "", "", "OLD"}));
-    EXPECT_EQ(ColumnTexts(Transactions(), tcSecurityID), QStringList({"1", "U-1", "X1", ""}));
+    EXPECT_EQ(ColumnTexts(Transactions(), tcTicker), QStringList({"ACME", "", "", "OLD", "BF"}));
+    EXPECT_EQ(ColumnTexts(Transactions(), tcSecurityID), QStringList({"1", "U-1", "X1", "", "2"}));
+    EXPECT_EQ(Transactions().Transaction(0)->SecurityType(), "Stock");
     EXPECT_EQ(Transactions().Transaction(2)->SecurityType(), "CUSIP");
+    EXPECT_EQ(Transactions().Transaction(4)->SecurityType(), "MF");
     // Only the completed row is filled again, with the masks of that moment.
     EXPECT_EQ(ColumnTexts(Transactions(), tcAmount),
-              QStringList({"1.000", "1.00", "1.00", "1.00"}));
+              QStringList({"1.000", "1.00", "1.00", "1.00", "1.000"}));
 }
 
 TEST_F(PresenterTest, AccountMappingNamesEachAccountOnce) {

@@ -37,25 +37,20 @@ TEST(RegionalSettingsTest, SeparatorsAndTheShortDateMaskFollowTheLocale) {
 
 TEST(RegionalSettingsTest, DatesFormatAsTheLocaleWritesThemAndReadBack) {
     const QDate dates[] = {QDate(2024, 3, 5), QDate(1999, 12, 31), QDate(2010, 1, 15)};
-    struct Case {
-        const char* locale;
-        bool readsBack;  // false: the short date ends with a separator or a word
-    } cases[] = {
-        {"en_US", true}, {"en_GB", true},  {"de_DE", true},  {"fr_FR", true},  {"ja_JP", true},
-        {"sv_SE", true}, {"nl_NL", true},  {"fi_FI", true},  {"pt_BR", true},  {"es_ES", true},
-        {"zh_CN", true}, {"ko_KR", false}, {"hu_HU", false}, {"bg_BG", false},
+    const char* const locales[] = {
+        "en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "sv_SE", "nl_NL",
+        "fi_FI", "pt_BR", "es_ES", "zh_CN", "ko_KR", "hu_HU", "bg_BG",
     };
-    for (const Case& c : cases) {
-        const QLocale locale(c.locale);
+    for (const char* name : locales) {
+        const QLocale locale(name);
         const FormatSettings fs = RegionalFormatSettings(locale);
         for (const QDate& date : dates) {
-            SCOPED_TRACE(std::string(c.locale) + " " + date.toString(Qt::ISODate).toStdString());
+            SCOPED_TRACE(std::string(name) + " " + date.toString(Qt::ISODate).toStdString());
             const TDate serial = static_cast<TDate>(QDate(1899, 12, 30).daysTo(date));
             const std::string text = FormatDateTime(fs.ShortDateFormat, serial, fs);
             EXPECT_EQ(text, locale.toString(date, QLocale::ShortFormat).toStdString());
             EXPECT_EQ(FormatDateTime(fs.LongDateFormat, serial, fs),
                       locale.toString(date, QLocale::LongFormat).toStdString());
-            if (!c.readsBack) continue;
             TDate read = 0;
             EXPECT_TRUE(TryStrToDate(text, read, fs));
             EXPECT_EQ(read, serial);

@@ -280,6 +280,7 @@ TEST_F(TransactionTemplateTest, RowsFooterAndHeadersReadTheTableInTheRegionalFor
     Add(d + 1, 0, 0, 0, "Zero", "", "0");
     Add(d + 2, 0, 0.1, -2000000.25, "Out", "m", "");
     Add(d + 3, 0, 0.2, 7, "Out", "m", "000");
+    Add(0, 0, 0, 3, "Undated", "", "");
     const auto report = Prepare(grid);
     ASSERT_EQ(report->PageCount(), 1);
 
@@ -296,8 +297,10 @@ TEST_F(TransactionTemplateTest, RowsFooterAndHeadersReadTheTableInTheRegionalFor
         {ReportBandKind::MasterData, 1, "2024-03-06|Zero\n||||0,00"},
         {ReportBandKind::MasterData, 2, "2024-03-07|Out\nm|||0,10|-2.000.000,25"},
         {ReportBandKind::MasterData, 3, "2024-03-08|Out\nm|||0,20|7,00"},
+        // A record without a date shows a blank date, not the first day of the calendar.
+        {ReportBandKind::MasterData, 4, "|Undated\n||||3,00"},
         // General float text: no binary noise, the regional separator, a zero sum blank.
-        {ReportBandKind::Footer, -2, "4 transaction(s)|Total:|1234,5|0,3"},
+        {ReportBandKind::Footer, -2, "5 transaction(s)|Total:|1234,5|0,3"},
         {ReportBandKind::PageFooter, -2, "Page 1 of 1"},
     };
     for (const Case& c : cases) {

@@ -73,9 +73,10 @@ TEST(SpreadsheetFormatsTest, ValuesAreRoundedAsTheMaskShowsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mask) + " " + std::to_string(c.value));
-        EXPECT_DOUBLE_EQ(RoundAsMaskShows(c.mask, c.value), c.rounded);
+        EXPECT_DOUBLE_EQ(TMaskRounding(c.mask)(c.value), c.rounded);
     }
-    EXPECT_FALSE(std::signbit(RoundAsMaskShows("0.00", -0.001)));
+    EXPECT_FALSE(std::signbit(TMaskRounding("0.00")(-0.001)));
+    EXPECT_THROW(TMaskRounding("'open"), FormatError);
 }
 
 TEST(SpreadsheetFormatsTest, OnlyPlainDateMasksBecomeDateFormats) {

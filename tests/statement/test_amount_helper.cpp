@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "statement/AmountHelper.h"
 #include "statement/FormatSettings.h"
@@ -155,6 +160,99 @@ TEST(AmountHelper, DefaultSettingsAreReadAtEachCall) {
     EXPECT_DOUBLE_EQ(ParseAmount("1,234"), 1234);
     EXPECT_EQ(ParseAmount("n/a"), 0);
     settings = saved;
+}
+
+// Texts of digits, separators, signs and blanks, some of them plain figures and some not:
+// the shortcut for plain figures must give exactly what the general recognition gives, down
+// to the sign of a zero, under either decimal separator, loose or strict.
+TEST(AmountHelper, ShortcutAgreesWithTheGeneralRecognition) {
+    const std::vector<std::string> crafted{",5",
+                                           "1,",
+                                           "1,2,3",
+                                           "1.234.567",
+                                           "1.234,56",
+                                           "1,234.56",
+                                           "-1,234.56",
+                                           "12.50",
+                                           " 12.50 ",
+                                           "\t-7\r",
+                                           "+3",
+                                           "-0",
+                                           "-0.00",
+                                           "0",
+                                           "1,23",
+                                           "1,234",
+                                           "1,2345",
+                                           "1,23456",
+                                           "1,23,4",
+                                           "1.2,34",
+                                           "12,345,67",
+                                           "1,234,567",
+                                           "1.234.567,8",
+                                           "1,234.567.8",
+                                           "1..2",
+                                           "1,,23",
+                                           ".5",
+                                           "5.",
+                                           "-",
+                                           "+-5",
+                                           "--5",
+                                           "1 234,56",
+                                           "12,50-",
+                                           "1000000000000",
+                                           "-1000000000000",
+                                           "999999999999.99",
+                                           "999999999999.991",
+                                           "000.0001",
+                                           "0,00",
+                                           "123456789012345678901234567890",
+                                           "1234567890123456789012345678901234"};
+    const std::string soup = "0123456789012345678901234567890123456789..,,,-+  ";
+    const char* const joints[] = {".", ",", ".", ",", ".", ",", " ", "'", ",,", ".."};
+    const char* const signs[] = {"", "", "", "-", "+", " -", "--"};
+    const char* const ends[] = {"", "", "", "", " ", "\t", "-", "D"};
+
+    std::mt19937 random(20240607);
+    auto digits = [&random](std::size_t count) {
+        std::string out;
+        for (std::size_t k = 0; k < count; ++k)
+            out.push_back(static_cast<char>('0' + random() % 10));
+        return out;
+    };
+    std::size_t failures = 0;
+    for (std::size_t i = 0; i < 40000 && failures < 10; ++i) {
+        std::string text;
+        if (i < crafted.size()) {
+            text = crafted[i];
+        } else if (i % 2 == 0) {
+            // Figures of up to five digit groups, mostly with the usual joints.
+            text = signs[random() % std::size(signs)];
+            const std::size_t groups = 1 + random() % 5;
+            for (std::size_t g = 0; g < groups; ++g) {
+                if (g > 0) text += joints[random() % std::size(joints)];
+                text += digits(random() % 6);
+            }
+            text += ends[random() % std::size(ends)];
+        } else {
+            const std::size_t length = random() % 12;
+            for (std::size_t k = 0; k < length; ++k) text.push_back(soup[random() % soup.size()]);
+        }
+        for (const char* separator : {".", ","}) {
+            for (bool strict : {false, true}) {
+                const FormatSettings fs = WithDecimal(separator);
+                double fast = -1, general = -1;
+                const bool fastOk = TryParseAmount(text, fast, strict, fs);
+                const bool generalOk = TryParseAmountGeneral(text, general, strict, fs);
+                if (fastOk != generalOk ||
+                    std::bit_cast<std::uint64_t>(fast) != std::bit_cast<std::uint64_t>(general)) {
+                    ++failures;
+                    ADD_FAILURE() << '"' << text << "\" decimal " << separator
+                                  << (strict ? " strict" : "") << ": " << fastOk << ' ' << fast
+                                  << " against " << generalOk << ' ' << general;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -290,6 +290,13 @@ TEST(FloatToStr, GeneralFormat) {
     }
 }
 
+// Dot-separated regional settings with the given short date mask.
+FormatSettings DotSeparated(const char* shortDate) {
+    FormatSettings fs = German();
+    fs.ShortDateFormat = shortDate;
+    return fs;
+}
+
 class StrToDate : public ::testing::Test {
 protected:
     void SetUp() override { SetDateWindowYear(2026); }
@@ -302,6 +309,10 @@ TEST_F(StrToDate, FollowsTheShortDateOrder) {
     ymd.DateSeparator = "-";
     FormatSettings quoted = German();
     quoted.ShortDateFormat = "'Y' dd.MM.yyyy";
+    // Short dates that end with a separator or a word after the last field.
+    const FormatSettings korean = DotSeparated("yy/ m/ d/");
+    const FormatSettings hungarian = DotSeparated("yyyy/ mm/ dd/");
+    const FormatSettings bulgarian = DotSeparated("d/mm/yy \"\xD0\xB3\"/");
     struct Case {
         const char* text;
         FormatSettings fs;
@@ -335,6 +346,18 @@ TEST_F(StrToDate, FollowsTheShortDateOrder) {
         {"2016-12-31", ymd, 2016, 12, 31},
         {"16-12-31", ymd, 2016, 12, 31},
         {"12-31", ymd, 2026, 12, 31},
+        {"24. 3. 5.", korean, 2024, 3, 5},
+        {"24. 3. 5", korean, 2024, 3, 5},  // the closing separator may be left out
+        {"3. 5.", korean, 2026, 3, 5},
+        {"24. 3. 5..", korean, 0, 0, 0},
+        {"24. 3. 5. 6", korean, 0, 0, 0},
+        {"2024. 03. 05.", hungarian, 2024, 3, 5},
+        {"5.03.24 \xD0\xB3.", bulgarian, 2024, 3, 5},
+        {"5.03.24", bulgarian, 2024, 3, 5},
+        {"5.03.24 \xD0\xB3", bulgarian, 0, 0, 0},  // half the word and separator
+        {"5.03.24 .", bulgarian, 0, 0, 0},
+        {"31.12.2016.", German(), 0, 0, 0},  // a mask that ends on its year takes nothing more
+        {"5.03.24 \xD0\xB3.", German(), 0, 0, 0},
     };
     for (const auto& c : cases) {
         TDate value = -1;
@@ -364,8 +387,10 @@ TEST_F(StrToDate, WindowMovesWithTheCurrentYear) {
     }
 }
 
-TEST(FormatMaskRoundTrip, ShortDateReadsBack) {
-    for (const FormatSettings& fs : {English(), German()}) {
+// Two-digit years read back within the fixture's window (1976 .. 2075).
+TEST_F(StrToDate, ShortDateReadsBack) {
+    for (const FormatSettings& fs :
+         {English(), German(), DotSeparated("yy/ m/ d/"), DotSeparated("d/mm/yy \"\xD0\xB3\"/")}) {
         for (TDate d = Date(1990, 1, 1); d < Date(2030, 1, 1); d += 97) {
             TDate back;
             const std::string text = FormatDateTime(fs.ShortDateFormat, d, fs);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,31 @@ TEST(MatchHelper, NormalizeKeepsOnlyWhatIsCompared) {
               "A\xFF"
               "B");  // invalid bytes pass through
     EXPECT_EQ(TMatchHelper::Normalize(""), "");
+}
+
+// ASCII texts take a shortcut through the normalisation. A non-ASCII letter at either end
+// sends the same text the general way without changing what the rest becomes, and a buffer
+// reused from a longer text keeps nothing of it.
+TEST(MatchHelper, NormalizeShortcutAgreesWithTheGeneralWay) {
+    const std::vector<std::string> pieces{
+        "payment",     "PAYMENT", "Payment", "pAyMeNt",  " ",         "  ",
+        "s",           "S",       "sent",    "payments", "payment s", "PAYMENT S",
+        "(",           ")",       ":",       "/",        "$",         "*",
+        "&",           "\\",      "|",       ".",        "_",         "#",
+        "-",           "a",       "Z",       "0",        "\t",        std::string(1, '\0'),
+        "pos purchase"};
+    std::mt19937 random(20240607);
+    std::string reused;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (std::size_t count = random() % 9; count > 0; --count)
+            text += pieces[random() % pieces.size()];
+        const std::string normalized = TMatchHelper::Normalize(text);
+        ASSERT_EQ(TMatchHelper::Normalize(text + "é"), normalized + "É") << '"' << text << '"';
+        ASSERT_EQ(TMatchHelper::Normalize("é" + text), "É" + normalized) << '"' << text << '"';
+        TMatchHelper::Normalize(text, reused);
+        ASSERT_EQ(reused, normalized) << '"' << text << '"';
+    }
 }
 
 TEST(MatchHelper, MatchListTriesTheExtraKeywordLast) {

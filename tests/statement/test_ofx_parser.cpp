@@ -134,6 +134,8 @@ TEST(OFXStrToDate, ReadsDateTimesAndRejectsInvalidOnes) {
         {"20170315093000.9999", DateTime(2017, 3, 15, 9, 30, 0, 999)},
         {"20170315093000.057", DateTime(2017, 3, 15, 9, 30, 0, 57)},
         {"20170315093000.2x", DateTime(2017, 3, 15, 9, 30)},  // unreadable fraction
+        {"20170315093000.250 [-5:EST]", DateTime(2017, 3, 15, 9, 30, 0, 250)},
+        {"20170315093000. 250", DateTime(2017, 3, 15, 9, 30)},
         {"20170315.250", DateTime(2017, 3, 15, 0, 0, 0, 250)},
         {"2017031509300099", DateTime(2017, 3, 15, 9, 30)},  // past the seconds: ignored
         {"2017031509x000", DateTime(2017, 3, 15, 9, 0)},     // unreadable minutes count as 0
@@ -499,6 +501,18 @@ TEST_F(OFXReader, BalancesCountBackFromTheLedgerBalanceInEitherOrder) {
          "<STMTTRN><DTPOSTED>20170302<TRNAMT>-4</STMTTRN>",
          "<LEDGERBAL><BALAMT>100.25</LEDGERBAL>",
          {104.25, 100.25}},
+        {"ledger balance with a decimal comma",
+         ".",
+         "<STMTTRN><DTPOSTED>20170301<TRNAMT>10,50</STMTTRN>"
+         "<STMTTRN><DTPOSTED>20170302<TRNAMT>-4</STMTTRN>",
+         "<LEDGERBAL><BALAMT>100,25</LEDGERBAL>",
+         {104.25, 100.25}},
+        {"ledger balance with thousands",
+         ",",
+         "<STMTTRN><DTPOSTED>20170301<TRNAMT>10</STMTTRN>"
+         "<STMTTRN><DTPOSTED>20170302<TRNAMT>-4</STMTTRN>",
+         "<LEDGERBAL><BALAMT>1,100.25</LEDGERBAL>",
+         {1104.25, 1100.25}},
         {"available balance is not the ledger",
          ".",
          "<STMTTRN><DTPOSTED>20170301<TRNAMT>10</STMTTRN>",
@@ -635,22 +649,57 @@ TEST_F(OFXReader, CreditCardStatementSplitsBySubAccount) {
     EXPECT_DOUBLE_EQ(records[3]->Balance(), -50);
 }
 
-TEST_F(OFXReader, BankTransferTargetNeverChangesTheStatementAccount) {
-    const std::string text = std::string(kHeader) + R"(<STMTRS>
-<BANKACCTFROM><BANKID>1<BRANCHID>2<ACCTID>3<ACCTTYPE>CHECKING</BANKACCTFROM>
-<BANKTRANLIST>
-<STMTTRN><TRNAMT>-1<BANKACCTTO><BANKID>9<BRANCHID>8<ACCTID>7<ACCTTYPE>SAVINGS</BANKACCTTO>
-<NAME>after the target</STMTTRN>
-</BANKTRANLIST></STMTRS>)";
-    ASSERT_EQ(Read(text), 1);
-    ASSERT_EQ(ParsedAccountList().size(), 1u);
-    const TParsedAccount& a = *ParsedAccountList()[0];
-    EXPECT_EQ(a.BankID(), "1");
-    EXPECT_EQ(a.BranchID(), "2");
-    EXPECT_EQ(a.AccountID(), "3");
-    EXPECT_EQ(a.AccountName(), "CHECKING");
-    EXPECT_TRUE(a.SubAccountID().empty());
-    EXPECT_EQ(records[0]->Payee(), "after the target");
+TEST_F(OFXReader, TransferTargetsNeverChangeTheStatementAccount) {
+    // Each statement names the account at the other side of its transactions; the statement
+    // keeps its own identity and all of its transactions.
+    struct Case {
+        const char* name;
+        const char* statement;
+        const char* bankAndType;  // BankID, BranchID and AccountName of the statement
+    };
+    const Case cases[] = {
+        {"bank target in a bank statement",
+         "<STMTRS><BANKACCTFROM><BANKID>1<BRANCHID>2<ACCTID>3<ACCTTYPE>CHECKING</BANKACCTFROM>"
+         "<BANKTRANLIST><STMTTRN><TRNAMT>-1<BANKACCTTO><BANKID>9<BRANCHID>8<ACCTID>7"
+         "<ACCTTYPE>SAVINGS</BANKACCTTO><NAME>after the target</STMTTRN>"
+         "<STMTTRN><TRNAMT>-2<BANKACCTTO><ACCTID>6</BANKACCTTO></STMTTRN></BANKTRANLIST></STMTRS>",
+         "1 2 CHECKING"},
+        {"card targets in a bank statement",
+         "<STMTRS><BANKACCTFROM><BANKID>1<BRANCHID>2<ACCTID>3<ACCTTYPE>CHECKING</BANKACCTFROM>"
+         "<BANKTRANLIST><STMTTRN><TRNAMT>-1<CCACCTTO><ACCTID>4111</CCACCTTO>"
+         "<NAME>after the target</STMTTRN>"
+         "<STMTTRN><TRNAMT>-2<CCACCTTO><ACCTID>5500</CCACCTTO></STMTTRN></BANKTRANLIST></STMTRS>",
+         "1 2 CHECKING"},
+        {"card target in an investment statement",
+         "<INVSTMTRS><INVACCTFROM><BROKERID>b<ACCTID>3</INVACCTFROM><INVTRANLIST>"
+         "<INVBANKTRAN><STMTTRN><TRNAMT>-1<CCACCTTO><ACCTID>4111</CCACCTTO>"
+         "<NAME>after the target</STMTTRN></INVBANKTRAN>"
+         "<INVBANKTRAN><STMTTRN><TRNAMT>-2<CCACCTTO><ACCTID>5500</CCACCTTO></STMTTRN>"
+         "</INVBANKTRAN></INVTRANLIST></INVSTMTRS>",
+         "  "},
+        {"source account of a securities transfer",
+         "<INVSTMTRS><INVACCTFROM><BROKERID>b<ACCTID>3</INVACCTFROM><INVTRANLIST>"
+         "<TRANSFER><INVTRAN><FITID>t</INVTRAN><UNITS>1<INVACCTFROM><BROKERID>o<ACCTID>7"
+         "</INVACCTFROM><MEMO>x</TRANSFER>"
+         "<INVBANKTRAN><STMTTRN><TRNAMT>-2<NAME>after the target</STMTTRN></INVBANKTRAN>"
+         "</INVTRANLIST></INVSTMTRS>",
+         "  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        ASSERT_EQ(Read(std::string(kHeader) + c.statement), 2);
+        ASSERT_EQ(ParsedAccountList().size(), 1u);
+        const TParsedAccount& a = *ParsedAccountList()[0];
+        EXPECT_EQ(a.AccountID(), "3");
+        EXPECT_EQ(a.GetAccountID(), "3");
+        EXPECT_TRUE(a.SubAccountID().empty());
+        EXPECT_EQ(a.Transactions().size(), 2u);
+        EXPECT_EQ(a.BankID() + " " + a.BranchID() + " " + a.AccountName(), c.bankAndType);
+        EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                                [](const auto& r) { return r->Payee() == "after the target"; }),
+                  1);
+    }
 }
 
 TEST_F(OFXReader, EmptyTagNamesMatchNothing) {
@@ -720,6 +769,9 @@ TEST_F(OFXReader, InvestmentStatementWithSecuritiesListedAfterIt) {
 <SELLOPT><INVSELL><INVTRAN><FITID>o1<DTTRADE>20170303</INVTRAN>
 <SECID><UNIQUEID>OPT-9<UNIQUEIDTYPE>OTHER</SECID><UNITS>-1<UNITPRICE>2<TOTAL>200</INVSELL>
 <OPTSELLTYPE>SELLTOOPEN<SHPERCTRCT>100</SELLOPT>
+<TRANSFER><INVTRAN><FITID>t1<DTTRADE>20170304</INVTRAN>
+<SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID><SUBACCTSEC>CASH<UNITS>10<TFERACTION>IN
+<POSTYPE>LONG<INVACCTFROM><BROKERID>other.example<ACCTID>Y-2</INVACCTFROM><UNITPRICE>11</TRANSFER>
 <INVBANKTRAN><STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20170315<TRNAMT>1000<FITID>c1
 <NAME>Deposit</STMTTRN><SUBACCTFUND>CASH</INVBANKTRAN>
 </INVTRANLIST>
@@ -731,12 +783,14 @@ TEST_F(OFXReader, InvestmentStatementWithSecuritiesListedAfterIt) {
 <STOCKINFO><SECINFO><SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID>
 <SECNAME>Example Corp<TICKER>EXC</SECINFO></STOCKINFO>
 <MFINFO><SECINFO><SECID><UNIQUEID>MF-1<UNIQUEIDTYPE>other</SECID>
-<SECNAME>Index Fund<TICKER>IDXF</SECINFO><MFTYPE>OPENEND</MFINFO>
-<OPTINFO><SECINFO><SECID><UNIQUEID><UNIQUEIDTYPE>OTHER</SECID><SECNAME>no id</SECINFO></OPTINFO>
+<SECNAME>Index &amp; Bond Fund<TICKER>IDXF</SECINFO><MFTYPE>OPENEND</MFINFO>
+<OPTINFO><SECINFO><SECID><UNIQUEID><UNIQUEIDTYPE>OTHER</SECID><SECNAME>no id</SECINFO>
+<OPTTYPE>CALL<STRIKEPRICE>35<SHPERCTRCT>100<SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID>
+</OPTINFO>
 </SECLIST></SECLISTMSGSRSV1>
 </OFX>)";
-    ASSERT_EQ(Read(text), 6);
-    ASSERT_EQ(records.size(), 6u);
+    ASSERT_EQ(Read(text), 7);
+    ASSERT_EQ(records.size(), 7u);
     const TParsedTransaction& buy = *records[0];
     EXPECT_EQ(buy.InvestmentAction(), "BUYSTOCK");
     EXPECT_EQ(buy.Reference(), "b1");
@@ -757,7 +811,7 @@ TEST_F(OFXReader, InvestmentStatementWithSecuritiesListedAfterIt) {
     EXPECT_DOUBLE_EQ(sell.AmountIn(), 500);
     EXPECT_DOUBLE_EQ(sell.Quantity(), -20);
     EXPECT_DOUBLE_EQ(sell.Markup(), 0.1);
-    EXPECT_EQ(sell.SecurityName(), "Index Fund");  // registered under a lower-case type
+    EXPECT_EQ(sell.SecurityName(), "Index & Bond Fund");  // registered under a lower-case type
 
     const TParsedTransaction& income = *records[2];
     EXPECT_EQ(income.InvestmentAction(), "INCOME");
@@ -776,7 +830,14 @@ TEST_F(OFXReader, InvestmentStatementWithSecuritiesListedAfterIt) {
     EXPECT_EQ(option.OptionSellType(), "SELLTOOPEN");
     EXPECT_TRUE(option.SecurityName().empty());
 
-    const TParsedTransaction& cash = *records[5];
+    // The account that securities come from names the other side, not this statement.
+    const TParsedTransaction& transfer = *records[5];
+    EXPECT_EQ(transfer.InvestmentAction(), "TRANSFER");
+    EXPECT_DOUBLE_EQ(transfer.Quantity(), 10);
+    EXPECT_DOUBLE_EQ(transfer.Price(), 11);
+    EXPECT_FALSE(transfer.HasAmount());
+
+    const TParsedTransaction& cash = *records[6];
     EXPECT_TRUE(cash.InvestmentAction().empty());
     EXPECT_EQ(cash.TransType(), "CREDIT");
     EXPECT_EQ(cash.Payee(), "Deposit");
@@ -786,7 +847,8 @@ TEST_F(OFXReader, InvestmentStatementWithSecuritiesListedAfterIt) {
         EXPECT_EQ(r->AccountType(), 4);
         EXPECT_EQ(r->AccountRawType(), "Investment");
     }
-    // Positions and the securities list start no transaction; an id-less security is skipped.
+    // Positions and the securities list start no transaction; an id-less security is skipped,
+    // and the underlying named by the last option leaves its own entry as it was.
     ASSERT_NE(SecurityList(), nullptr);
     EXPECT_EQ(SecurityList()->Count(), 2u);
 }

@@ -147,6 +147,11 @@ TEST_F(OFXSamples, BrokerageStatements) {
     EXPECT_DOUBLE_EQ(buy.Price(), 25.635);
     EXPECT_DOUBLE_EQ(buy.AmountOut(), 2571.45);
     EXPECT_EQ(buy.AccountType(), 4);
+    const TParsedTransaction& dividend = *records[8];
+    EXPECT_EQ(dividend.InvestmentAction(), "INCOME");
+    EXPECT_DOUBLE_EQ(dividend.AmountIn(), 5.53);
+    EXPECT_EQ(dividend.SecurityName(), "SPDR S&P 500 ETF TRUST UNIT SER 1 S&P");
+    EXPECT_EQ(dividend.Ticker(), "SPY");
 
     ASSERT_EQ(Read("beancount-import/investment_buy_sell_income.ofx"), 20);
     EXPECT_EQ(Actions(), (std::map<std::string, int>{{"", 1},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "statement/DateHelper.h"
+#include "statement/DateSerial.h"
 #include "statement/FormatSettings.h"
 #include "statement/ParsedTransaction.h"
 #include "statement/ParserHelper.h"
@@ -34,7 +35,8 @@ struct DispatchCase {
 
 // QIF lines with a category list: only the QIF reader finds a transaction and a category in
 // them; the OFX reader finds no OFX body.
-constexpr const char* kQifText = "!Type:Cat\nNc\n^\n!Type:Memorized\nPm\n^\n!Type:Bank\nT1\n^";
+constexpr const char* kQifText =
+    "!Type:Cat\nNc\n^\n!Type:Memorized\nPm\n^\n!Type:Bank\nD01/02/2017\nT1\n^";
 
 TEST(ParseStringsByExtension, PicksTheReaderByExtension) {
     DefaultFormatSettings() = FormatSettings();
@@ -62,6 +64,8 @@ TEST(ParseStringsByExtension, PicksTheReaderByExtension) {
         {"x.so", Reader::Ofx},
         {"x.O", Reader::Ofx},
     };
+    TDate day = 0;
+    ASSERT_TRUE(TryEncodeDate(2017, 2, 1, day));
     const TextLines lines = TextLines::FromText(kQifText);
     for (const auto& c : cases) {
         int loadCalls = 0;
@@ -76,13 +80,17 @@ TEST(ParseStringsByExtension, PicksTheReaderByExtension) {
             },
             [&kept](std::unique_ptr<TParsedTransaction> t) { kept.push_back(std::move(t)); },
             [&categories](std::unique_ptr<TParsedCategory>) { ++categories; },
-            [&memorized](std::unique_ptr<TParsedTransaction>) { ++memorized; }, [] {}, "m/d/y", "");
+            [&memorized](std::unique_ptr<TParsedTransaction>) { ++memorized; }, [] {}, "d/m/y",
+            "EUR");
         switch (c.reader) {
             case Reader::Qif:
                 EXPECT_EQ(result, 2) << c.filename;
                 EXPECT_EQ(categories, 1) << c.filename;
                 EXPECT_EQ(memorized, 1) << c.filename;
-                EXPECT_EQ(kept.size(), 1u) << c.filename;
+                ASSERT_EQ(kept.size(), 1u) << c.filename;
+                // The date order and the currency reach the reader.
+                EXPECT_EQ(kept[0]->Date(), day + 13.0 / 24) << c.filename;
+                EXPECT_EQ(kept[0]->Currency(), "EUR") << c.filename;
                 break;
             case Reader::Ofx:
                 EXPECT_EQ(result, 0) << c.filename;

@@ -304,6 +304,13 @@ TEST_F(QifReader, Lines) {
          "!Type:Bank\nEmemo\nPLater\nSCat\n^",
          1,
          {"T1 Bank/1 in=0 out=0 bal=0 P=Later [S$=0 M=memo L=Cat]"}},
+        // Once a split line has its amount it is complete: a split line without a category
+        // that follows must not overwrite it.
+        {"a split line ends with its amount",
+         "!Type:Bank\nT-18\nSFood\n$-10\nEtip\n$-5\n$-3\nSFuel\nEcard\n^",
+         1,
+         {"T1 Bank/1 in=0 out=18 bal=-18 [S$=-10 L=Food] [S$=-5 M=tip] [S$=-3]"
+          " [S$=0 M=card L=Fuel]"}},
         {"S keeps the blank after the letter",
          "!Type:Bank\nS Food\n^",
          1,
@@ -329,11 +336,21 @@ TEST_F(QifReader, Lines) {
          1,
          {"T1 Bank/1 in=0 out=0 bal=0 P=Pay:ee M=Note: more L=[Acct]/Tag A=1 Main StCity C=X "
           "F=*"}},
+        // Memorized transactions are templates: they move no money.
         {"memorized records with their kind",
          "!Type:Memorized\nKC\nPRent\nT-800\n^\nKE\nKX\nPPower\n^",
          2,
-         {"M1 /0 in=0 out=800 bal=-800 P=Rent K=Check transaction",
-          "M2 /0 in=0 out=0 bal=-800 P=Power K=Electronic payee transaction"}},
+         {"M1 /0 in=0 out=800 bal=0 P=Rent K=Check transaction",
+          "M2 /0 in=0 out=0 bal=0 P=Power K=Electronic payee transaction"}},
+        {"memorized records leave the running balance alone",
+         "!Type:Bank\nT10\n^\n!Type:Memorized\nT-800\n^\n!Type:Bank\nT5\n^",
+         3,
+         {"T1 Bank/1 in=10 out=0 bal=10", "M2 Bank/1 in=0 out=800 bal=0",
+          "T3 Bank/1 in=5 out=0 bal=15"}},
+        {"a register after a memorized list opens its own account",
+         "!Type:Memorized\nT-800\n^\n!Type:Bank\nT5\n^",
+         2,
+         {"M1 /0 in=0 out=800 bal=0", "T2 Bank/1 in=5 out=0 bal=5"}},
         {"an unreadable date is today",
          "!Type:Bank\nDsoon\n^",
          1,
@@ -350,10 +367,26 @@ TEST_F(QifReader, Lines) {
          "!Type:Bank\nT1\n^\nT2",
          2,
          {"T1 Bank/1 in=1 out=0 bal=1", "T2 Bank/1 in=2 out=0 bal=3"}},
-        {"a pending record goes on through other sections",
+        // A record left open by a missing "^" would take in the fields of the next list's
+        // first record, in another account or under another callback.
+        {"a list header ends a record left open",
          "!Type:Bank\nT5\n!Type:Cat\nNc\n!Type:Memorized\nPp\n^",
-         1,
-         {"C1 c E", "M1 Bank/1 in=5 out=0 bal=5 P=p"}},
+         2,
+         {"T1 Bank/1 in=5 out=0 bal=5", "C1 c E", "M2 Bank/1 in=0 out=0 bal=0 P=p"}},
+        {"a record left open stays in its account",
+         "!Account\nNA\nTBank\n^\n!Type:Bank\nD1/2/2017\nT5\n!Account\nNB\nTBank\n^\n"
+         "!Type:Bank\nD1/3/2017\nT7\n^",
+         2,
+         {"T1 A/1 in=5 out=0 bal=5 d=2017-01-02", "T2 B/1 in=7 out=0 bal=7 d=2017-01-03"}},
+        {"a repeated list header ends a record left open",
+         "!Type:Bank\nT5\nU9\n!Type:Bank\nT7\n^",
+         2,
+         {"T1 Bank/1 in=5 out=0 bal=5", "T2 Bank/1 in=7 out=0 bal=12"}},
+        {"AutoSwitch lines end a record left open",
+         "!Type:Bank\nT5\n!Option:AutoSwitch\n!Account\nNA\nTBank\n^\n!Clear:AutoSwitch\n"
+         "!Type:Bank\nT1\n^",
+         2,
+         {"T1 Bank/1 in=5 out=0 bal=5", "T2 A/1 in=1 out=0 bal=1"}},
         {"a category is handed over at the first ordinary line of another list",
          "!Type:Cat\nNc\n!Type:Bank\n!Option:AutoSwitch\n!Type:Bank\nT1\n^",
          1,
@@ -368,10 +401,11 @@ TEST_F(QifReader, Lines) {
          {}},
         {"securities: the one without a symbol is not registered",
          "!Type:Security\nNAcme Corp\nSACME\nTStock\n^\nNNoSymbol\nTFund\n^\n"
-         "!Type:Invst\nNBuy\nYNoSymbol\n^\nYacme corp ",
-         2,
+         "!Type:Invst\nNBuy\nYNoSymbol\n^\nYAcme Corp\n^\nYacme corp ",
+         3,
          {"T1 Invst/4 in=0 out=0 bal=0 act=Buy Y=NoSymbol",
-          "T2 Invst/4 in=0 out=0 bal=0 Y=acme corp id=1 tick=ACME"}},
+          "T2 Invst/4 in=0 out=0 bal=0 Y=Acme Corp id=1 tick=ACME",
+          "T3 Invst/4 in=0 out=0 bal=0 Y=acme corp id=1 tick=ACME"}},
         // A blank line would otherwise start a record in A that the fields of B's first record
         // then fill.
         {"a blank line starts no record",
@@ -444,11 +478,16 @@ TEST_F(QifReader, OptionalCallbacks) {
         "!Type:Cat\nNc\n^\n!Type:Memorized\nPm\nT-1\n^\n!Type:Bank\nT1\n^\n!Type:Memorized\nPn");
     // Memorized records are counted although nobody takes them; they stay in their account.
     EXPECT_EQ(result, 3);
-    EXPECT_EQ(receiver.Delivered(), std::vector<std::string>({"T2 Bank/1 in=1 out=0 bal=0"}));
+    EXPECT_EQ(receiver.Delivered(), std::vector<std::string>({"T2 Bank/1 in=1 out=0 bal=1"}));
     ASSERT_EQ(receiver.records.size(), 1u);
     EXPECT_EQ(receiver.records[0]->Row(), 2);
-    ASSERT_EQ(ParsedAccountList().size(), 1u);
-    EXPECT_EQ(ParsedAccountList()[0]->Transactions().size(), 3u);
+    // The memorized list that opens the file has an account of its own; the later one joins
+    // the register's account.
+    ASSERT_EQ(ParsedAccountList().size(), 2u);
+    EXPECT_EQ(ParsedAccountList()[0]->FileName(), "Memorized(Internal)");
+    EXPECT_EQ(ParsedAccountList()[0]->Transactions().size(), 1u);
+    EXPECT_EQ(ParsedAccountList()[1]->FileName(), "file.qif");
+    EXPECT_EQ(ParsedAccountList()[1]->Transactions().size(), 2u);
     EXPECT_TRUE(receiver.categories.empty());
 }
 
@@ -482,10 +521,11 @@ TEST_F(QifReader, MultiSectionFile) {
         "T3 Savings/1 in=40 out=0 bal=40 d=2024-01-05 P=Market L=[Checking]",
         "T4 Visa/2 in=0 out=35.5 bal=-35.5 d=2024-01-09 P=Cafe L=Food",
         "T5 Visa/2 in=35.5 out=0 bal=0 d=2024-01-20 P=Payment L=[Checking]",
-        "T6 Brokerage/4 in=1010 out=0 bal=1010 d=2024-01-10 act=Buy Y=Acme Corp I=100 Q=10 O=10",
+        "T6 Brokerage/4 in=1010 out=0 bal=1010 d=2024-01-10 act=Buy Y=Acme Corp id=1 tick=ACME "
+        "I=100 Q=10 O=10",
         "T7 Brokerage/4 in=12 out=0 bal=1022 d=2024-02-01 L=[Checking] act=DivX Y=Acme Corp "
-        "xfer=12",
-        "M8 Brokerage/4 in=0 out=55 bal=967 P=Phone Co K=Payment transaction",
+        "id=1 tick=ACME xfer=12",
+        "M8 Brokerage/4 in=0 out=55 bal=0 P=Phone Co K=Payment transaction",
         "L2",
     };
     EXPECT_EQ(receiver.events, expected);
@@ -555,12 +595,23 @@ TEST_F(QifReader, StopAtEveryLine) {
 }
 
 TEST_F(QifReader, StopHandsOverWhatIsPending) {
-    Receiver receiver;
-    receiver.stopAtProgress = 6;  // before the "^" that would end the category
-    EXPECT_EQ(receiver.Read("!Type:Bank\nT1\nSFood\n!Type:Cat\nNc\n^\n!Type:Bank\nT2\n^"), 1);
-    EXPECT_EQ(receiver.Delivered(),
-              std::vector<std::string>({"C1 c E", "T1 Bank/1 in=1 out=0 bal=1 [S$=0 L=Food]"}));
-    EXPECT_EQ(receiver.progress.size(), 6u);
+    // Each read stops before the "^" that would end its last record.
+    const std::vector<ReadCase> cases = {
+        {"a category", "!Type:Cat\nNa\n^\nNc\n^\nNd", 0, {"C1 a E", "C2 c E"}},
+        {"a record with a split line",
+         "T2\n^\nT1\nSFood\n^\nT3",
+         2,
+         {"T1 /0 in=2 out=0 bal=2", "T2 /0 in=1 out=0 bal=3 [S$=0 L=Food]"}},
+    };
+    for (const auto& c : cases) {
+        Receiver receiver;
+        receiver.stopAtProgress = 5;
+        EXPECT_EQ(receiver.Read(c.text), c.result) << c.name;
+        EXPECT_EQ(receiver.Delivered(), c.delivered) << c.name;
+        EXPECT_EQ(receiver.progress.size(), 5u) << c.name;
+        receiver = Receiver();
+        ShutdownStatementModel();
+    }
 }
 
 TEST_F(QifReader, RaiseAnywhere) {

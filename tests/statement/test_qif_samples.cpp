@@ -222,6 +222,13 @@ TEST_F(QifSamples, KitchenSinkExport) {
     ASSERT_NE(intuit, nullptr);
     EXPECT_EQ(intuit->Ticker, "INTU");
     EXPECT_EQ(intuit->TypeID, "Stock");
+    // Every record of the listed security takes its ticker, not only an unterminated last one.
+    const auto move = std::find_if(read->transactions.begin(), read->transactions.end(),
+                                   [](const auto& t) { return t->SecurityName() == "Intuit"; });
+    ASSERT_NE(move, read->transactions.end());
+    EXPECT_EQ((*move)->Ticker(), "INTU");
+    EXPECT_EQ((*move)->SecurityID(), intuit->ID);
+    EXPECT_EQ((*move)->Quantity(), 50);
 
     ASSERT_EQ(read->memorized.size(), 3u);
     EXPECT_EQ(read->memorized[0]->TransType(), "Check transaction");

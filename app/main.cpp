@@ -1,0 +1,64 @@
+// The brovane executable: starts the program's modules, does what the command line asks, and
+// finishes the modules once every window and list row is gone.
+#include <unistd.h>
+
+#include <QApplication>
+#include <optional>
+
+#include "app/business_model.h"
+#include "app/command_line.h"
+#include "app/form_main.h"
+#include "app/program_start.h"
+#include "app/quiet_conversion.h"
+#include "app/regional_settings.h"
+#include "app/settings_helper.h"
+#include "statement/DateHelper.h"
+#include "statement/ParsedTransaction.h"
+#include "update/run_as_user.h"
+#include "update/self_updater.h"
+
+namespace {
+
+int OpenMainWindow(int& argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Brovane Converter"));
+    // Destroyed before the application object: its destruction frees the rows of its lists.
+    TfmMain window;
+    window.show();
+    return application.exec();
+}
+
+int ConvertQuietly() {
+    QStringList inputs = CommandLineArguments();
+    const QString output = inputs.takeLast();
+    return RunQuietConversion(inputs, output);
+}
+
+bool LeaveRoot() {
+    if (geteuid() != 0) return true;
+    const std::optional<TInvokingUser> user = InvokingUser();
+    return user && BecomeUser(*user);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before any application object exists, which would take Qt's own options out of argv.
+    SetCommandLine(argc, argv);
+    LoadRegionalFormatSettings();
+    TDateHelper::Initialize();
+    InitializeBusinessModel();
+
+    TProgramStart start;
+    start.CopyMe = &TSelfUpdater::CopyMe;
+    start.StartMe = &TSelfUpdater::StartMe;
+    start.LeaveRoot = &LeaveRoot;
+    start.ConvertQuietly = &ConvertQuietly;
+    start.OpenWindow = [&] { return OpenMainWindow(argc, argv); };
+    const int exitCode = ProgramMain(start);
+
+    ShutdownStatementModel();
+    ShutdownSettingsStore();
+    FinalizeBusinessModel();
+    return exitCode;
+}

@@ -1,0 +1,27 @@
+// The program's start: the second stage of a self-update, a quiet conversion or the main window,
+// as the command line asks.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The ways the start can go on. The program passes the real ones; tests watch which one is taken.
+struct TProgramStart {
+    // The self-update stage: copy the running executable over the installed one, then start that.
+    std::function<bool(const QString& source, const QString& dest)> CopyMe;
+    std::function<bool(const QString& location)> StartMe;
+    // Runs before the window opens after a failed self-update stage, whose process the update may
+    // have started as root: gives up root rights, or answers false and no window opens.
+    std::function<bool()> LeaveRoot;
+    // Each returns the process's exit code.
+    std::function<int()> ConvertQuietly;
+    std::function<int()> OpenWindow;
+};
+
+// Does what the command line (SetCommandLine) asks for and returns the process's exit code: 0
+// after a successful self-update stage, else that of the quiet conversion or of the window. A
+// failed self-update stage leads to the window with the arguments ignored.
+int ProgramMain(const TProgramStart& start);
+
+// The running executable's full path; empty when the system does not tell.
+QString RunningExecutablePath();

@@ -1,0 +1,249 @@
+// Runs the brovane executable the way a script or a scheduled job would: no display, no person.
+// The window cases use Qt's offscreen platform.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <ostream>
+#include <string>
+
+namespace {
+
+const QString kBrovane = QStringLiteral(BROVANE_BINARY_DIR "/app/brovane");
+const QString kData = QStringLiteral(BROVANE_TEST_DATA_DIR "/command_line/");
+constexpr int kTimeLimitMs = 30000;
+constexpr uid_t kNobody = 65534;
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void SetMode(const QString& path, mode_t mode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+struct Finish {
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray err;
+};
+
+// A working folder with its own configuration folder. Root would read and write anything, so the
+// program then runs as nobody, for whom file modes count.
+class QuietConversion : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFile::exists(kBrovane)) << "build the brovane target first";
+        SetMode(FDir.path(), 0777);
+        ASSERT_TRUE(QDir(FDir.path()).mkdir("config"));
+        SetMode(Path("config"), 0777);
+    }
+
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+
+    void CopyIn(const QString& dataFile, const QString& name = QString()) {
+        const QString target = Path(name.isEmpty() ? dataFile : name);
+        ASSERT_TRUE(QFile::copy(kData + dataFile, target));
+        SetMode(target, 0644);
+    }
+
+    Finish Brovane(const QStringList& arguments, int timeLimitMs = kTimeLimitMs,
+                   bool offscreen = false) {
+        QProcess process;
+        process.setProgram(kBrovane);
+        process.setArguments(arguments);
+        process.setWorkingDirectory(FDir.path());
+        // No DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM or XDG_RUNTIME_DIR, as under a scheduler.
+        QProcessEnvironment environment;
+        environment.insert("PATH", "/usr/bin:/bin");
+        environment.insert("HOME", FDir.path());
+        environment.insert("XDG_CONFIG_HOME", Path("config"));
+        environment.insert("LANG", "en_US.UTF-8");
+        environment.insert("LC_ALL", "en_US.UTF-8");
+        if (offscreen) environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        if (geteuid() == 0) {
+            process.setChildProcessModifier([] {
+                if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+            });
+        }
+        process.start();
+        Finish run;
+        run.finished = process.waitForFinished(timeLimitMs);
+        if (!run.finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.err = process.readAllStandardError();
+        return run;
+    }
+
+    QTemporaryDir FDir;
+};
+
+QByteArray HeaderOf(const QByteArray& csv) {
+    return csv.left(csv.indexOf("\r\n") + 2);
+}
+
+// The FileName column (the last) of every row after the header.
+QList<QByteArray> FileNamesOf(const QByteArray& csv) {
+    QList<QByteArray> names;
+    QList<QByteArray> lines = csv.split('\n');
+    lines.removeFirst();
+    for (const QByteArray& line : lines)
+        if (!line.isEmpty()) names.append(line.mid(line.lastIndexOf(',') + 1).trimmed());
+    return names;
+}
+
+TEST_F(QuietConversion, TwoFilesBecomeOneCsvWithoutADisplay) {
+    CopyIn("a.qif");
+    CopyIn("b.qif");
+    const Finish run = Brovane({"a.qif", "b.qif", "out.csv"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, QByteArray());
+    EXPECT_EQ(Read(Path("out.csv")), Read(kData + "two_files.csv"));
+}
+
+TEST_F(QuietConversion, TheCsvExtensionIsFoundInAnyCase) {
+    CopyIn("a.qif");
+    const Finish run = Brovane({"a.qif", "out.CsV"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(FileNamesOf(Read(Path("out.CsV"))), QList<QByteArray>({"a.qif", "a.qif"}));
+}
+
+TEST_F(QuietConversion, AQuotedMaskTakesItsFilesInNameOrder) {
+    // Made in another order than their names', so that the folder's own order does not help.
+    CopyIn("b.qif", "3.qif");
+    CopyIn("a.qif", "1.qif");
+    CopyIn("b.qif", "2.qif");
+    CopyIn("b.qif", "2.qif.bak");
+    const Finish run = Brovane({"*.qif", "out.csv"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(FileNamesOf(Read(Path("out.csv"))),
+              QList<QByteArray>({"1.qif", "1.qif", "2.qif", "3.qif"}));
+}
+
+TEST_F(QuietConversion, NamesThatMatchNoFileWarnAndLeaveTheHeaderAlone) {
+    ASSERT_TRUE(QDir(FDir.path()).mkpath("folder1.qif"));
+    ASSERT_TRUE(QDir(FDir.path()).mkpath("folder2.qif"));
+    const Finish run = Brovane({"folder*", "missing.qif", "out.csv"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("folder*")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("missing.qif")) << run.err.toStdString();
+    const QByteArray written = Read(Path("out.csv"));
+    EXPECT_EQ(written, HeaderOf(Read(kData + "two_files.csv")));
+}
+
+// Which files fail decides the exit code: the output first, then any input that exists.
+struct FailureCase {
+    const char* name;
+    bool lockedInput;
+    bool readOnlyOutputFolder;
+    int exitCode;
+    const char* mentioned;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuietFailures : public QuietConversion, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(QuietFailures, AreToldOnStderrAndInTheExitCode) {
+    const FailureCase& c = GetParam();
+    CopyIn("a.qif", "locked.qif");
+    CopyIn("b.qif");
+    if (c.lockedInput) SetMode(Path("locked.qif"), 0);
+    ASSERT_TRUE(QDir(FDir.path()).mkdir("out"));
+    QFile old(Path("out/out.csv"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old output\r\n");
+    old.close();
+    SetMode(Path("out"), c.readOnlyOutputFolder ? 0555 : 0777);
+    SetMode(Path("out/out.csv"), 0666);
+
+    const Finish run = Brovane({"locked.qif", "b.qif", "out/out.csv"});
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_TRUE(run.err.contains(c.mentioned)) << run.err.toStdString();
+    const QByteArray written = Read(Path("out/out.csv"));
+    if (c.readOnlyOutputFolder) {
+        EXPECT_EQ(written, "old output\r\n");
+    } else {
+        EXPECT_EQ(FileNamesOf(written), QList<QByteArray>({"b.qif"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , QuietFailures,
+    testing::Values(FailureCase{"UnreadableInput", true, false, 2, "locked.qif"},
+                    FailureCase{"UnwritableOutput", false, true, 1, "out/out.csv"},
+                    FailureCase{"Both", true, true, 1, "out/out.csv"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(QuietConversion, AFolderInPlaceOfTheOutputIsAFailedWrite) {
+    CopyIn("b.qif");
+    ASSERT_TRUE(QDir(FDir.path()).mkdir("out.csv"));
+    const Finish run = Brovane({"b.qif", "out.csv"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("out.csv")) << run.err.toStdString();
+}
+
+// The stored input date order and "Clean to avoid quotes" count; the Settings page's formats do
+// not, and a quiet conversion stores nothing.
+TEST_F(QuietConversion, UsesTheStoredOptionsButNotTheStoredFormats) {
+    CopyIn("c.qif");
+    const QByteArray settings =
+        "[main]\r\ninputdateformat=1\r\ncleanforquotes=1\r\nfixreferences=1\r\n"
+        "CurrencyFormat=0.000\r\nDateFormat=YYYY-MM-DD\r\n";
+    QFile ini(Path("config/Brovane.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(settings);
+    ini.close();
+    SetMode(ini.fileName(), 0666);
+
+    const Finish run = Brovane({"c.qif", "out.csv"});
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    const QByteArray written = Read(Path("out.csv"));
+    const QByteArray row = written.mid(written.indexOf("\r\n") + 2);
+    EXPECT_TRUE(row.startsWith("1,4/3/20,Smith. J.,-1.234.50,")) << written.toStdString();
+    EXPECT_EQ(Read(ini.fileName()), settings);
+}
+
+// A window stays open until someone closes it; the program ends within the time limit only when
+// it took another way.
+TEST_F(QuietConversion, OtherCommandLinesOpenTheWindow) {
+    ASSERT_TRUE(QDir(FDir.path()).mkdir("ro"));
+    SetMode(Path("ro"), 0555);
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString untouched;
+    } cases[] = {
+        {"a single csv name", {"out.csv"}, Path("out.csv")},
+        // The installed program's folder cannot be written, so the update fails; its arguments
+        // would otherwise ask for a quiet conversion into that folder.
+        {"a failed update", {"setup", "ro/out.csv"}, Path("ro/out.csv")},
+    };
+    for (const auto& c : cases) {
+        const Finish run = Brovane(c.arguments, 3000, true);
+        EXPECT_FALSE(run.finished) << c.name << ": " << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(c.untouched)) << c.name;
+    }
+}
+
+}  // namespace
