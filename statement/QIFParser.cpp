@@ -468,9 +468,11 @@ private:
             }
             value = FDateText;
         }
+        // A date that cannot be read is left empty rather than replaced by today's date: a
+        // plausible but invented date would slip unnoticed into the user's books.
         TDate date = 0;
         if (TDateHelper::ConvertDate(value, date, FDateFormat, 0)) return date;
-        return std::trunc(TDateHelper::Now());
+        return 0;
     }
 
     void StartSplitLine() {
