@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <stdexcept>
-#include <vector>
 
 #include "app/CSVParser.h"
 #include "app/CsvWriters.h"
@@ -23,8 +22,6 @@ QString MintInstructions = QStringLiteral(
 }  // namespace OutputTexts
 
 namespace {
-
-const QString kReportTemplate = QStringLiteral("REP_PARSED_TRANSACTIONS");
 
 void ReportSaveFailure() {
     MsgBox(PresenterTexts::CannotSaveToFile, MB_OK);
@@ -108,6 +105,9 @@ TSaveProposal ProposeSaveFile(TListKind page, const QString& pageText, TOutputKi
         case TOutputKind::CSV:
             break;
     }
+    // The Categories and Memorized pages write CSV whatever the output: under a workbook or PDF
+    // name the file would be handed to a program that cannot read it.
+    if (page != TListKind::Transactions) extension = QStringLiteral(".csv");
     const QString base = dialogFileName.isEmpty() ? WithoutExtension(fileBoxText)
                                                   : WithoutExtension(NamePart(fileBoxText));
     return {base + suffix + extension, QStringLiteral("(*") + extension + u')', extension.mid(1)};
@@ -154,15 +154,8 @@ bool SaveXLSFile(const QString& aFileName, const TOutputSource& source,
 }
 
 bool SavePDFFile(const QString& aFileName, const TOutputSource& source) {
-    const bool written = Guarded([&] {
-        const TParsedListModel& list = Require(source.Transactions);
-        std::vector<const TParsedTransaction*> checked;
-        for (int row = 0; row < list.RowCount(); ++row)
-            if (list.IsChecked(row)) checked.push_back(list.Transaction(row));
-        TTransactionPrinter printer;
-        TTransactionPrinter::AddTransactions(*printer.GetDataset(), checked);
-        TTransactionPrinter::PDF(aFileName, kReportTemplate, QString(), printer.GetDataset());
-    });
+    const bool written =
+        Guarded([&] { ExportTransactionsToPdf(aFileName, &Require(source.Transactions)); });
     return written && QFileInfo::exists(aFileName);
 }
 

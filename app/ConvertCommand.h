@@ -53,8 +53,9 @@ struct TSaveProposal {
 
 // The proposal: the loaded file's name (fileBoxText) without its extension, followed by the page
 // suffix ("-" and pageText on the Categories and Memorized pages), the output's suffix ("-posh",
-// "-mint") and the output's extension. The full path while the dialog has no file name yet (the
-// first Convert), the name alone afterwards.
+// "-mint") and the output's extension (".csv" on the Categories and Memorized pages, which write
+// CSV whatever the output). The full path while the dialog has no file name yet (the first
+// Convert), the name alone afterwards.
 TSaveProposal ProposeSaveFile(TListKind page, const QString& pageText, TOutputKind kind,
                               const QString& fileBoxText, const QString& dialogFileName);
 

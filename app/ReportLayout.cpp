@@ -1,6 +1,8 @@
 #include "app/ReportLayout.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <utility>
 
 #include "statement/FormatMask.h"
@@ -23,6 +25,40 @@ bool ReadsAsZero(QStringView s, QStringView decimalSeparator) {
         }
     }
     return digits;
+}
+
+// General float text (up to 15 significant digits) that never switches to an exponent: where the
+// runtime's form would write "1,5E15" or "1E-5", the digits are written out in full.
+std::string GeneralFloatText(double value, const FormatSettings& fs) {
+    const std::string text = FloatToStr(value, fs);
+    const std::size_t e = text.find('E');
+    if (e == std::string::npos) return text;
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(),
+                    exponent);
+    const bool negative = text.starts_with('-');
+    const std::string mantissa = text.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
+    const std::size_t separator =
+        fs.DecimalSeparator.empty() ? std::string::npos : mantissa.find(fs.DecimalSeparator);
+    std::string digits = mantissa;
+    std::ptrdiff_t point = static_cast<std::ptrdiff_t>(mantissa.size());
+    if (separator != std::string::npos) {
+        digits =
+            mantissa.substr(0, separator) + mantissa.substr(separator + fs.DecimalSeparator.size());
+        point = static_cast<std::ptrdiff_t>(separator);
+    }
+    point += exponent;
+    const auto size = static_cast<std::ptrdiff_t>(digits.size());
+    std::string out = negative ? "-" : "";
+    if (point <= 0)
+        out +=
+            "0" + fs.DecimalSeparator + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    else if (point >= size)
+        out += digits + std::string(static_cast<std::size_t>(point - size), '0');
+    else
+        out += digits.substr(0, static_cast<std::size_t>(point)) + fs.DecimalSeparator +
+               digits.substr(static_cast<std::size_t>(point));
+    return out;
 }
 
 }  // namespace
@@ -77,7 +113,7 @@ QString PreparedReport::ValueText(const ReportObject& obj, const ReportValue& va
             return QString::fromStdString(FormatDateTime(
                 obj.DateMask.empty() ? FSettings.ShortDateFormat : obj.DateMask, v, FSettings));
         return QString::fromStdString(obj.NumberMask.empty()
-                                          ? FloatToStr(v, FSettings)
+                                          ? GeneralFloatText(v, FSettings)
                                           : FormatFloat(obj.NumberMask, v, FSettings));
     } catch (const FormatError&) {
         // A date outside the calendar: one blank cell is better than no report at all.

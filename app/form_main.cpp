@@ -16,9 +16,11 @@
 #include <exception>
 #include <utility>
 
+#include "app/ConvertCommand.h"
 #include "app/ParsedFilePresenter.h"
-#include "app/ParsedTransactionColumnNames.h"
+#include "app/TransactionPrinter.h"
 #include "app/business_model.h"
+#include "app/command_line.h"
 #include "app/form_about.h"
 #include "app/settings_helper.h"
 #include "app/utils.h"
@@ -41,44 +43,6 @@ QString OpenFilter(const QString& allFiles) {
 }
 
 const QString kSaveFilter = QStringLiteral("(*.CSV *.csv)");
-
-// The column captions that the window's translation replaces, by entry.
-struct TColumnCaptionEntry {
-    quint16 Id;
-    QString* Caption;
-};
-
-const TColumnCaptionEntry kColumnCaptionEntries[] = {
-    {10017, &ColumnNames::RowNo},
-    {10018, &ColumnNames::AccountName},
-    {10019, &ColumnNames::Date},
-    {10020, &ColumnNames::In},
-    {10021, &ColumnNames::Out},
-    {10022, &ColumnNames::Amount},
-    {10023, &ColumnNames::Notes},
-    {10052, &ColumnNames::FileName},
-    {10053, &ColumnNames::UniqueTransID},
-    {10062, &ColumnNames::CheckNo},
-    {10064, &ColumnNames::DebitCredit},
-    {10067, &ColumnNames::AccountNo},
-    {10068, &ColumnNames::Balance},
-    {10069, &ColumnNames::Currency},
-    {10070, &ColumnNames::AccountType},
-    {10071, &ColumnNames::BankID},
-    {10072, &ColumnNames::Payee},
-    {10073, &ColumnNames::Memo},
-    {10074, &ColumnNames::Cleared},
-    {10075, &ColumnNames::Address},
-    {10076, &ColumnNames::Category},
-    {10077, &ColumnNames::Reimburse},
-    {10078, &ColumnNames::InvestmentAction},
-    {10079, &ColumnNames::SecurityName},
-    {10080, &ColumnNames::Price},
-    {10081, &ColumnNames::QuantityOfShares},
-    {10082, &ColumnNames::Commission},
-    {10312, &ColumnNames::SecurityID},
-    {10313, &ColumnNames::Ticker},
-};
 
 // Qt scrolls several lines per wheel notch; the lists and the source text move one line.
 class TOneLineWheel : public QObject {
@@ -174,11 +138,6 @@ bool TFileDialog::Execute(QWidget* parent) {
     return true;
 }
 
-TMainWindowTexts& MainWindowTexts() {
-    static TMainWindowTexts texts;
-    return texts;
-}
-
 TfmMain::TfmMain(IFileDialogs* fileDialogs, QWidget* parent)
     : QMainWindow(parent),
       FUi(std::make_unique<Ui::TfmMain>()),
@@ -207,6 +166,11 @@ TfmMain::TfmMain(IFileDialogs* fileDialogs, QWidget* parent)
     connect(FUi->mnExit, &QAction::triggered, this, &QWidget::close);
     connect(FUi->mnEdit, &QMenu::aboutToShow, this, &TfmMain::mnEditClick);
     connect(FUi->UndoLastLoad1, &QAction::triggered, this, &TfmMain::UndoLastLoad1Click);
+    connect(FUi->btSave, &QPushButton::clicked, this, &TfmMain::btSaveClick);
+    connect(FUi->mnSave, &QAction::triggered, this, &TfmMain::btSaveClick);
+    connect(FUi->btCopyToClipboard, &QPushButton::clicked, this, &TfmMain::btCopyToClipboardClick);
+    connect(FUi->mnCopyToClipboard, &QAction::triggered, this, &TfmMain::btCopyToClipboardClick);
+    connect(FUi->btPrint, &QPushButton::clicked, this, &TfmMain::btPrintClick);
 
     FormCreate();
 }
@@ -276,11 +240,16 @@ void TfmMain::FormCreate() {
     FUi->pcMain->setCurrentWidget(FUi->tsGrid);
     FUi->pcContents->setCurrentWidget(FUi->tsTransactions);
 
+    const bool loaded = LoadFromCommandLine([this](const QString& file) {
+        FUi->edFileName->setText(file);
+        LoadFile(file, FUi->cbQIFDateFormat->currentIndex());
+    });
+
     FUi->laCopyright->setText(TfmAbout::GetCopyright(kFirstCopyrightYear));
 
     ReadBounds();
     UpdateUndoState();
-    FirstTime = true;
+    FirstTime = !loaded;
 }
 
 void TfmMain::ReadFormats() {
@@ -561,19 +530,85 @@ void TfmMain::UndoLastLoad() {
     UpdateUndoState();
 }
 
+void TfmMain::btSaveClick() {
+    WhenIdle(&TfmMain::ConvertRows);
+}
+
+void TfmMain::btCopyToClipboardClick() {
+    WhenIdle(&TfmMain::CopyRows);
+}
+
+void TfmMain::btPrintClick() {
+    WhenIdle(&TfmMain::PrintRows);
+}
+
+TOutputOptions TfmMain::OutputOptions() const {
+    const Ui::TfmMain& ui = *FUi;
+    const std::pair<const QRadioButton*, TOutputKind> outputs[] = {
+        {ui.rbCSVOUTPOSH, TOutputKind::POSH}, {ui.rbCSVOUTCSVMint, TOutputKind::CSVMint},
+        {ui.rbCSVOUTXLS, TOutputKind::XLS},   {ui.rbCSVOUTXLSX, TOutputKind::XLSX},
+        {ui.rbCSVOUTPDF, TOutputKind::PDF},
+    };
+    TOutputOptions options;
+    for (const auto& [button, kind] : outputs) {
+        if (button->isChecked()) {
+            options.Kind = kind;
+            break;
+        }
+    }
+    options.FirstRowColumnNames = ui.ckFirstRowColumnNames->isChecked();
+    options.Clean = ui.ckClean->isChecked();
+    options.FixReferences = ui.ckFixReferences->isChecked();
+    options.OpenAfterSave = ui.ckOpenAfterSave->isChecked();
+    return options;
+}
+
+TListKind TfmMain::ActivePage() const {
+    const QWidget* page = FUi->pcContents->currentWidget();
+    if (page == FUi->tsCategories) return TListKind::Categories;
+    if (page == FUi->tsMemorized) return TListKind::Memorized;
+    return TListKind::Transactions;
+}
+
+TOutputSource TfmMain::OutputSource() {
+    return OutputSourceOf(GetParsedFilePresenter(), [this](const QString& s) { SetStatusBar(s); });
+}
+
+void TfmMain::ConvertRows() {
+    const TListKind page = ActivePage();
+    const TOutputOptions options = OutputOptions();
+    const TMainWindowTexts& texts = MainWindowTexts();
+    const TSaveProposal proposal =
+        ProposeSaveFile(page, page == TListKind::Categories ? texts.Categories : texts.Memorized,
+                        options.Kind, FUi->edFileName->text(), FSaveDialog.FileName);
+    FSaveDialog.Filter = proposal.Filter;
+    FSaveDialog.DefaultExt = proposal.DefaultExt;
+    FSaveDialog.FileName = proposal.FileName;
+    // Later proposals are bare names: they open in the folder last proposed or chosen, also
+    // after a cancelled dialog.
+    if (const QString folder = FolderOf(proposal.FileName); !folder.isEmpty())
+        FSaveDialog.InitialDir = folder;
+    if (!FSaveDialog.Execute(this)) return;
+    FSaveDialog.InitialDir = FolderOf(FSaveDialog.FileName);
+    ConvertToFile(FSaveDialog.FileName, page, OutputSource(), options);
+}
+
+void TfmMain::CopyRows() {
+    if (CopyToClipboard(ActivePage(), OutputSource(), FUi->ckFirstRowColumnNames->isChecked()))
+        SetStatusBar(MainWindowTexts().DataCopied);
+}
+
+void TfmMain::PrintRows() {
+    PrintTransactions(this);
+}
+
 QString TfmMain::GetTranslateSectionName() const {
-    return QStringLiteral("TfmMain");
+    return QString::fromLatin1(kMainWindowSection);
 }
 
 void TfmMain::Translate(quint16 iKey, const QString& value) {
-    for (const TColumnCaptionEntry& entry : kColumnCaptionEntries) {
-        if (entry.Id == iKey) {
-            *entry.Caption = value;
-            return;
-        }
-    }
+    if (TranslateMainWindowText(iKey, value)) return;
     Ui::TfmMain& ui = *FUi;
-    TMainWindowTexts& texts = MainWindowTexts();
     const auto setTab = [](QTabWidget* tabs, QWidget* page, const QString& caption) {
         tabs->setTabText(tabs->indexOf(page), caption);
     };
@@ -589,10 +624,7 @@ void TfmMain::Translate(quint16 iKey, const QString& value) {
         case 10013: ui.cbQIFDateFormat->setItemText(1, value); break;
         case 10065: ui.cbQIFDateFormat->setItemText(2, value); break;
         case 10014: ui.btCopyToClipboard->setText(value); break;
-        case 10015: texts.Transactions = value; break;
         case 10016: setTab(ui.pcMain, ui.tsFile, value); break;
-        case 10026: texts.DataCopied = value; break;
-        case 10027: PresenterTexts::NoTransactionsFound = value; break;
         case 10029: ui.mnFile->setTitle(value); break;
         case 10030: ui.mnLoad->setText(value); break;
         case 10031: ui.mnSave->setText(value); break;
@@ -609,21 +641,16 @@ void TfmMain::Translate(quint16 iKey, const QString& value) {
         case 10044: FSaveDialog.Title = value; break;
         case 10046: ui.mnCheckForUpdates->setText(value); break;
         case 10048: ui.Submitselectedtranslation1->setText(value); break;
-        case 10049: PresenterTexts::CannotOpenFile = value; break;
         case 10054: setTab(ui.pcMain, ui.tsSettings, value); break;
         case 10055: ui.gbInputSettings->setTitle(value); break;
         case 10056: ui.gbOutputSettings->setTitle(value); break;
         case 10057: ui.laCurrencyFormat->setText(value); break;
         case 10058: ui.laDateFormat->setText(value); break;
         case 10059: ui.UndoLastLoad1->setText(value); break;
-        case 10060: texts.FormatIsInvalid = value; break;
-        case 10063: PresenterTexts::CannotSaveToFile = value; break;
         // Built anew each time, so repeated translations never add entries.
         case 10066: FOpenDialog.Filter = OpenFilter(value); break;
         case 10084: ui.ckOpenAfterSave->setText(value); break;
         case 10300: setTab(ui.pcMain, ui.tsGrid, value); break;
-        case 10301: texts.Categories = value; break;
-        case 10302: texts.Memorized = value; break;
         case 10310: ui.laSharesFormat->setText(value); break;
         default: break;
     }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/ConvertCommand.h"
+#include "app/main_window_texts.h"
 #include "localisation/translator.h"
 
 namespace Ui {
@@ -58,17 +60,6 @@ private:
     QStringList FFiles;
 };
 
-// Message texts of the main window, replaced by its translation and kept until the program ends.
-struct TMainWindowTexts {
-    QString FormatIsInvalid = QStringLiteral("Format is invalid");
-    QString DataCopied =
-        QStringLiteral("Data is copied to the clipboard. Switch to other application and paste.");
-    QString Transactions = QStringLiteral("Transactions");
-    QString Categories = QStringLiteral("Categories");
-    QString Memorized = QStringLiteral("Memorized");
-};
-TMainWindowTexts& MainWindowTexts();
-
 class TfmMain : public QMainWindow, public ITranslatable {
     Q_OBJECT
 
@@ -98,6 +89,10 @@ public:
     void ckSelectAllClick();
     void UndoLastLoad1Click();
     void mnEditClick();
+    // Convert (also File > Save...), Copy to Clipboard (also in the Edit menu) and Print.
+    void btSaveClick();
+    void btCopyToClipboardClick();
+    void btPrintClick();
 
     // Arms the file dialog of the first idle moment; a start that loads files clears it.
     bool FirstTime = false;
@@ -129,6 +124,14 @@ private:
     void BrowseAndLoad();
     void LoadTypedFile();
     void UndoLastLoad();
+    void ConvertRows();
+    void CopyRows();
+    void PrintRows();
+    // The output choice and the options of the Settings page.
+    TOutputOptions OutputOptions() const;
+    // The list of the inner page shown.
+    TListKind ActivePage() const;
+    TOutputSource OutputSource();
     // Marks a load that pumps events; its end runs what waited for it.
     class TLoadScope;
     void Unwound();

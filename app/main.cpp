@@ -5,15 +5,10 @@
 #include <QApplication>
 #include <optional>
 
-#include "app/business_model.h"
 #include "app/command_line.h"
 #include "app/form_main.h"
 #include "app/program_start.h"
 #include "app/quiet_conversion.h"
-#include "app/regional_settings.h"
-#include "app/settings_helper.h"
-#include "statement/DateHelper.h"
-#include "statement/ParsedTransaction.h"
 #include "update/run_as_user.h"
 #include "update/self_updater.h"
 
@@ -22,7 +17,8 @@ namespace {
 int OpenMainWindow(int& argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Brovane Converter"));
-    // Destroyed before the application object: its destruction frees the rows of its lists.
+    const TProgramModules modules;
+    // Destroyed before the modules end: its destruction frees the rows of its lists.
     TfmMain window;
     window.show();
     return application.exec();
@@ -45,9 +41,6 @@ bool LeaveRoot() {
 int main(int argc, char** argv) {
     // Before any application object exists, which would take Qt's own options out of argv.
     SetCommandLine(argc, argv);
-    LoadRegionalFormatSettings();
-    TDateHelper::Initialize();
-    InitializeBusinessModel();
 
     TProgramStart start;
     start.CopyMe = &TSelfUpdater::CopyMe;
@@ -55,10 +48,5 @@ int main(int argc, char** argv) {
     start.LeaveRoot = &LeaveRoot;
     start.ConvertQuietly = &ConvertQuietly;
     start.OpenWindow = [&] { return OpenMainWindow(argc, argv); };
-    const int exitCode = ProgramMain(start);
-
-    ShutdownStatementModel();
-    ShutdownSettingsStore();
-    FinalizeBusinessModel();
-    return exitCode;
+    return ProgramMain(start);
 }

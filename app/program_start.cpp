@@ -3,13 +3,30 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "app/business_model.h"
 #include "app/command_line.h"
+#include "app/regional_settings.h"
+#include "app/settings_helper.h"
+#include "statement/DateHelper.h"
+#include "statement/ParsedTransaction.h"
 
 namespace {
 
 constexpr int kRefusedToStart = 1;
 
 }  // namespace
+
+TProgramModules::TProgramModules() {
+    LoadRegionalFormatSettings();
+    InitializeBusinessModel();
+    TDateHelper::Initialize();
+}
+
+TProgramModules::~TProgramModules() {
+    ShutdownStatementModel();
+    FinalizeBusinessModel();
+    ShutdownSettingsStore();
+}
 
 QString RunningExecutablePath() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();

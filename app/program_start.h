@@ -23,5 +23,18 @@ struct TProgramStart {
 // failed self-update stage leads to the window with the arguments ignored.
 int ProgramMain(const TProgramStart& start);
 
+// The program's modules from start to stop, made right after the application object on every way
+// that runs the program: the regional settings, then the application record, then the date
+// recognition's preferred format from those settings. Ended once every window and list row is
+// gone: the statement model frees what no row held, then the application record, and the settings
+// store flushes last.
+class TProgramModules {
+public:
+    TProgramModules();
+    ~TProgramModules();
+    TProgramModules(const TProgramModules&) = delete;
+    TProgramModules& operator=(const TProgramModules&) = delete;
+};
+
 // The running executable's full path; empty when the system does not tell.
 QString RunningExecutablePath();

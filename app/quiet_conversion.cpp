@@ -10,8 +10,11 @@
 #include "app/CsvWriters.h"
 #include "app/ParsedFilePresenter.h"
 #include "app/command_line.h"
+#include "app/main_window_texts.h"
+#include "app/program_start.h"
 #include "app/settings_helper.h"
 #include "app/utils.h"
+#include "localisation/translator.h"
 #include "statement/DateHelper.h"
 
 namespace {
@@ -85,6 +88,23 @@ StoredOptions ReadStoredOptions() {
     return options;
 }
 
+// The column captions and messages in the stored language, taken from the data folder first, as
+// the window would have them. A language file that cannot be read leaves them in English.
+void TranslateToStoredLanguage() {
+    const QString product = QStringLiteral("Brovane");
+    SetTranslatorAppName(product);
+    try {
+        TVarmothTranslator& translator = GetTranslator();
+        const QString language =
+            AppStorage().ReadString(QStringLiteral("language"), translator.Language());
+        if (language != translator.Language()) translator.SetLanguage(language);
+        TranslateMainWindowTexts(GetTranslatorWithPath(
+            GetAppDataFolder(product, QString(), CompanyStorage().StorageFolder())));
+    } catch (const ELanguageFileError& e) {
+        Warn(QString::fromStdString(e.FileName()), QString::fromUtf8(e.what()));
+    }
+}
+
 // The presenter's three lists, never shown; they free their rows when the conversion ends.
 class HiddenLists {
 public:
@@ -121,9 +141,11 @@ int RunQuietConversion(const QStringList& inputs, const QString& output) {
     char name[] = "brovane";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
+    const TProgramModules modules;
 
     QuietDesktop desktop;
     const StoredOptions options = ReadStoredOptions();
+    TranslateToStoredLanguage();
     HiddenLists lists;
     TParsedFilePresenter& presenter = GetParsedFilePresenter();
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -19,6 +18,9 @@ namespace {
 
 constexpr std::string_view kMain = "main";
 constexpr std::size_t kLongestValue = 2047;
+// A list's count names its lines; items the file lacks read as empty lines, but never more than
+// this many, so that a damaged count cannot make the program build millions of lines.
+constexpr int kMostMissingItems = 65536;
 
 std::string ListSection(const QString& key) {
     return "main_" + key.toStdString();
@@ -29,6 +31,8 @@ QString Cut(const std::string& stored) {
 }
 
 int ParseInteger(std::string_view s, int value) {
+    // Blanks around a number are no part of it; a hand-edited "Key = 1" still reads 1.
+    s = text::Trim(s);
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         // Up to eight hexadecimal digits; the top bit gives a negative number.
         std::uint32_t bits = 0;
@@ -152,22 +156,24 @@ void TStorage::WriteFloat(const QString& key, double value) {
 void TStorage::ReadStringList(const QString& key, QStringList& value) const {
     if (!FIni) return;
     const int count = ReadInteger(key, 0);
-    // A count never adds lines past the last stored item, so a damaged count cannot make the
-    // program build millions of empty lines.
     std::unordered_map<int, std::string> items;
-    int last = -1;
     for (auto& [name, text] : FIni->Values(ListSection(key))) {
         int index = 0;
         if (!text::TryStrToInt(name, index) || index < 0 || index >= count ||
             std::to_string(index) != name)
             continue;
-        items.emplace(index, std::move(text));
-        last = std::max(last, index);
+        items.emplace(index, std::move(text));  // the first of duplicate keys wins
     }
     QStringList lines;
-    for (int i = 0; i <= last; ++i) {
+    int missing = 0;
+    for (int i = 0; i < count; ++i) {
         const auto item = items.find(i);
-        lines.append(item == items.end() ? QString() : Cut(item->second));
+        if (item != items.end())
+            lines.append(Cut(item->second));
+        else if (++missing <= kMostMissingItems)
+            lines.append(QString());
+        else
+            break;
     }
     value = lines;
 }

@@ -38,7 +38,8 @@ public:
     // A stored text longer than 2,047 characters reads back as its first 2,047.
     QString ReadString(const QString& key, const QString& value) const;
     void WriteString(const QString& key, const QString& value);
-    // Decimal, or hexadecimal after "0x"; text that is no integer gives the default.
+    // Decimal, or hexadecimal after "0x", blanks around it ignored; text that is no integer gives
+    // the default.
     int ReadInteger(const QString& key, int value) const;
     void WriteInteger(const QString& key, int value);
     // Stored as 1 or 0; any integer but 0 reads true.
@@ -50,8 +51,8 @@ public:
     // In the regional number format.
     double ReadFloat(const QString& key, double value) const;
     void WriteFloat(const QString& key, double value);
-    // Replaces the list's lines with the stored ones (a missing item gives an empty line); leaves
-    // the list as it is without a file.
+    // Replaces the list's lines with as many lines as the stored count says, a missing item giving
+    // an empty line (at most 65,536 of those); leaves the list as it is without a file.
     void ReadStringList(const QString& key, QStringList& value) const;
     void WriteStringList(const QString& key, const QStringList& value);
     void DeleteValue(const QString& key);

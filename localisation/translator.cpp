@@ -6,6 +6,8 @@
 #include <QStringView>
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -105,6 +107,29 @@ QString CountryCode(const QLocale& locale) {
 
 QString OrElse(const QString& text, const QString& fallback) {
     return text.isEmpty() ? fallback : text;
+}
+
+// The name a language gives itself, without a region. Qt names some locales by their region
+// ("Canadian English"), a language's default locale among them, so the name that most locales of
+// the language use is taken (the first such on a tie); with a script, only the locales of that
+// script count.
+QString NativeLanguageName(QLocale::Language language, QLocale::Script script) {
+    std::vector<std::pair<QString, int>> counts;  // in the system's order
+    for (const QLocale& locale :
+         QLocale::matchingLocales(language, script, QLocale::AnyTerritory)) {
+        const QString name = locale.nativeLanguageName();
+        if (name.isEmpty()) continue;
+        const auto it = std::find_if(counts.begin(), counts.end(),
+                                     [&](const auto& entry) { return entry.first == name; });
+        if (it == counts.end())
+            counts.emplace_back(name, 1);
+        else
+            ++it->second;
+    }
+    const auto most =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? QString() : most->first;
 }
 
 }  // namespace
@@ -267,16 +292,17 @@ TMyLocaleInfo TVarmothTranslator::GetMyLocaleInfo(const QLocale& locale, bool Ca
     info.Language = LanguageCode(locale);
     info.Country = CountryCode(locale);
     if (CaptionCountry) {
+        const QString language = NativeLanguageName(locale.language(), locale.script());
         info.CountryLanguage = info.Language + QLatin1Char('-') + info.Country;
         info.Caption = QStringLiteral("%1 - %2 ( %3 )")
-                           .arg(info.Language, OrElse(locale.nativeLanguageName(), info.Language),
+                           .arg(info.Language, OrElse(language, info.Language),
                                 OrElse(locale.nativeTerritoryName(), info.Country));
     } else {
+        // Every locale of one language gets one caption, whatever its script.
+        const QString language = NativeLanguageName(locale.language(), QLocale::AnyScript);
         info.CountryLanguage = info.Language;
-        // A locale's own native name may name its region ("Canadian English"); the language's
-        // default locale gives every locale of one language the same caption.
-        info.Caption = QStringLiteral("%1 - %2").arg(
-            info.Language, OrElse(QLocale(locale.language()).nativeLanguageName(), info.Language));
+        info.Caption =
+            QStringLiteral("%1 - %2").arg(info.Language, OrElse(language, info.Language));
     }
     return info;
 }

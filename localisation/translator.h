@@ -95,6 +95,8 @@ public:
     QString GetDefaultAvailableLanguage() const;
     QLocale GetInstallerLocale() const;
     static QString GetLanguageForLocale(const QLocale& locale, bool AddCountry);
+    // The caption names the language by its own name, never a regional variant of it:
+    // "en - English ( Canada )" with the country, "en - English" without.
     static TMyLocaleInfo GetMyLocaleInfo(const QLocale& locale, bool CaptionCountry);
     // Every locale the system knows, in the system's order, without the "C" locale.
     static QList<QLocale> GetSystemLocales();

@@ -38,15 +38,18 @@ TEST(ConvertCommandTest, ProposesTheLoadedFileNameWithThePageAndOutputSuffixes) 
          "(*.xlsx)", "xlsx"},
         {TListKind::Transactions, TOutputKind::PDF, "/data/bank.QIF", "", "/data/bank.pdf",
          "(*.pdf)", "pdf"},
-        // The output shapes the name on every page.
-        {TListKind::Categories, TOutputKind::XLS, "/data/bank.qif", "", "/data/bank-Categories.xls",
-         "(*.xls)", "xls"},
+        // The Categories and Memorized pages always write CSV, so their files are named ".csv"
+        // whatever the output; the output's suffix still shapes the name.
+        {TListKind::Categories, TOutputKind::XLS, "/data/bank.qif", "", "/data/bank-Categories.csv",
+         "(*.csv)", "csv"},
+        {TListKind::Categories, TOutputKind::XLSX, "/data/bank.qif", "x", "bank-Categories.csv",
+         "(*.csv)", "csv"},
         {TListKind::Categories, TOutputKind::CSV, "/data/bank.qif", "x", "bank-Categories.csv",
          "(*.csv)", "csv"},
         {TListKind::Memorized, TOutputKind::POSH, "/data/bank.qif", "x", "bank-Memorized-posh.csv",
          "(*.csv)", "csv"},
-        {TListKind::Memorized, TOutputKind::PDF, "/data/bank.qif", "", "/data/bank-Memorized.pdf",
-         "(*.pdf)", "pdf"},
+        {TListKind::Memorized, TOutputKind::PDF, "/data/bank.qif", "", "/data/bank-Memorized.csv",
+         "(*.csv)", "csv"},
         // Only the name part has an extension; nothing loaded proposes the bare extension.
         {TListKind::Transactions, TOutputKind::CSV, "/my.data/bank", "", "/my.data/bank.csv",
          "(*.csv)", "csv"},

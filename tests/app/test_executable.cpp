@@ -63,8 +63,8 @@ protected:
         environment.insert("PATH", "/usr/bin:/bin");
         environment.insert("HOME", FDir.path());
         environment.insert("XDG_CONFIG_HOME", Path("config"));
-        environment.insert("LANG", "en_US.UTF-8");
-        environment.insert("LC_ALL", "en_US.UTF-8");
+        environment.insert("LANG", FLocale);
+        environment.insert("LC_ALL", FLocale);
         if (offscreen) environment.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(environment);
         if (geteuid() == 0) {
@@ -84,7 +84,16 @@ protected:
         return run;
     }
 
+    void WriteFile(const QString& name, const QByteArray& text) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        SetMode(file.fileName(), 0644);
+    }
+
     QTemporaryDir FDir;
+    QString FLocale = QStringLiteral("en_US.UTF-8");
 };
 
 QByteArray HeaderOf(const QByteArray& csv) {
@@ -222,6 +231,50 @@ TEST_F(QuietConversion, UsesTheStoredOptionsButNotTheStoredFormats) {
     const QByteArray row = written.mid(written.indexOf("\r\n") + 2);
     EXPECT_TRUE(row.startsWith("1,4/3/20,Smith. J.,-1.234.50,")) << written.toStdString();
     EXPECT_EQ(Read(ini.fileName()), settings);
+}
+
+// The user's locale gives the separators, the date mask and, with no stored input date order, the
+// order in which the file's "03/04/2020" is read.
+TEST_F(QuietConversion, TheLocaleDecidesHowDatesAreReadAndWritten) {
+    CopyIn("c.qif");
+    const struct {
+        const char* locale;
+        QByteArray row;
+    } cases[] = {
+        {"en_US.UTF-8", "1,3/4/20,"},    // 4 March
+        {"de_DE.UTF-8", "1;03.04.20;"},  // 3 April
+    };
+    for (const auto& c : cases) {
+        FLocale = QString::fromLatin1(c.locale);
+        const Finish run = Brovane({"c.qif", "out.csv"});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << c.locale;
+        const QByteArray written = Read(Path("out.csv"));
+        EXPECT_TRUE(written.mid(written.indexOf("\r\n") + 2).startsWith(c.row))
+            << c.locale << ": " << written.toStdString();
+    }
+}
+
+// The stored language names the columns as it would in the window; entries for the window's
+// controls change nothing here.
+TEST_F(QuietConversion, TheHeaderFollowsTheStoredLanguage) {
+    CopyIn("c.qif");
+    WriteFile("config/Brovane.ini", "[main]\r\nlanguage=zz\r\n");
+    ASSERT_TRUE(QDir(FDir.path()).mkpath("config/Tarnwickel/Brovane"));
+    SetMode(Path("config/Tarnwickel"), 0777);
+    SetMode(Path("config/Tarnwickel/Brovane"), 0777);
+    WriteFile("config/Tarnwickel/Brovane/zz.lng",
+              "[TfmMain]\n10003 = Suchen\n10017 = Zeile\n10019 = Datum\n10052 = Datei\n"
+              "[TfmOther]\n10072 = wrong section\n");
+
+    const Finish run = Brovane({"c.qif", "out.csv"});
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, QByteArray());
+    const QByteArray header = HeaderOf(Read(Path("out.csv")));
+    EXPECT_TRUE(header.startsWith("Zeile,Datum,Payee,Amount,")) << header.toStdString();
+    EXPECT_TRUE(header.endsWith(",Account Type,Datei\r\n")) << header.toStdString();
 }
 
 // A window stays open until someone closes it; the program ends within the time limit only when

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -31,6 +35,7 @@
 #include "app/ParsedListModel.h"
 #include "app/ParsedTransactionColumnNames.h"
 #include "app/business_model.h"
+#include "app/command_line.h"
 #include "app/form_about.h"
 #include "app/form_main.h"
 #include "app/settings_helper.h"
@@ -89,9 +94,10 @@ public:
         Boxes.push_back(text);
         return IDOK;
     }
-    void OpenUrl(const QUrl&) override {}
+    void OpenUrl(const QUrl& url) override { Opened.push_back(url); }
 
     std::vector<QString> Boxes;
+    std::vector<QUrl> Opened;
 };
 
 // Answers the dialogs from a script (cancel once it runs out) and notes every showing.
@@ -127,6 +133,20 @@ void Idle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
+// The program's arguments after its name, as main hands them over.
+void SetArguments(const QStringList& arguments) {
+    std::vector<QByteArray> bytes{"brovane"};
+    for (const QString& argument : arguments) bytes.push_back(QFile::encodeName(argument));
+    std::vector<const char*> argv;
+    for (const QByteArray& b : bytes) argv.push_back(b.constData());
+    SetCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -140,6 +160,8 @@ protected:
     }
 
     void TearDown() override {
+        SetArguments({});
+        SkipCommandLine = false;
         SetDesktopServices(FOldDesktop);
         FinalizeBusinessModel();
     }
@@ -625,6 +647,235 @@ TEST_F(MainWindowTest, WheelScrollsTheListsAndTheSourceByOneLine) {
             EXPECT_EQ(list->verticalScrollBar()->value(), 10 + turn.Moved);
         }
     }
+}
+
+TEST_F(MainWindowTest, CommandLineFilesAreLoadedAtStartInPlaceOfTheDialog) {
+    QDir(FHome.path()).mkdir("args");
+    const QString a = File("args/a.qif", kTwoPayments);
+    const QString b = File("args/b.qif", kThreePayments);
+    const QString missing = FHome.path() + "/args/gone.qif";
+    const struct {
+        const char* Name;
+        QStringList Arguments;
+        bool UpdateFailed;  // the arguments were those of a self-update stage that failed
+        int Rows;
+        QString Box;
+        bool Dialog;
+    } cases[] = {
+        {"one file", {a}, false, 2, a, false},
+        {"a mask, in name order", {FHome.path() + "/args/*.qif"}, false, 5, b, false},
+        {"a missing file", {missing}, false, 0, "", true},
+        {"a failed update", {a}, true, 0, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetArguments(c.Arguments);
+        SkipCommandLine = c.UpdateFailed;
+        const std::size_t dialogsBefore = FDialogs.Requests.size();
+        auto window = Start();
+        EXPECT_EQ(Transactions().RowCount(), c.Rows);
+        EXPECT_EQ(Control<QLineEdit>(*window, "edFileName")->text(), c.Box);
+        EXPECT_EQ(window->FirstTime, c.Dialog);
+        window->show();
+        Idle();
+        EXPECT_EQ(FDialogs.Requests.size() - dialogsBefore, c.Dialog ? 1u : 0u);
+    }
+}
+
+// A loaded file with transactions and categories, and a folder for what is written.
+class OutputCommandsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        FMixed = File("mixed.qif", QByteArray(kTwoCategories) + QByteArray(kThreePayments));
+        ASSERT_TRUE(QDir(FHome.path()).mkdir("out"));
+        FWindow = StartShown();
+        Browse(*FWindow, {FMixed});
+        ASSERT_EQ(Transactions().RowCount(), 3);
+        FDialogs.Requests.clear();
+        FDialogs.ShownDuringRead.clear();
+    }
+    void TearDown() override {
+        FWindow.reset();
+        MainWindowTest::TearDown();
+    }
+
+    QString Out(const QString& name) const { return FHome.path() + "/out/" + name; }
+    void ShowPage(const char* page) {
+        Control<QTabWidget>(*FWindow, "pcContents")
+            ->setCurrentWidget(Control<QWidget>(*FWindow, page));
+    }
+
+    QString FMixed;
+    std::unique_ptr<TfmMain> FWindow;
+};
+
+TEST_F(OutputCommandsTest, ConvertProposesAFileAndWritesThePagesOutput) {
+    TfmMain& w = *FWindow;
+    const auto button = [&] { Control<QPushButton>(w, "btSave")->click(); };
+    const auto menu = [&] { Control<QAction>(w, "mnSave")->trigger(); };
+    const QString home = FHome.path();
+    // In order: the first Convert proposes the full path, later ones the name in the folder
+    // chosen last.
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+        const char* Output;
+        const char* Page;
+        bool OpenAfterSave;
+        QString StartPath;
+        QString Filter;
+        const char* Chosen;  // nullptr: the dialog is cancelled
+        QByteArray Begins;
+    } cases[] = {
+        {"cancelled",
+         button,
+         "rbCSVOUTCSV",
+         "tsTransactions",
+         true,
+         home + "/mixed.csv",
+         "(*.csv)",
+         nullptr,
+         {}},
+        {"csv", button, "rbCSVOUTCSV", "tsTransactions", true, home + "/mixed.csv", "(*.csv)",
+         "a.csv", "Row #,Date,Payee,"},
+        {"posh from the menu", menu, "rbCSVOUTPOSH", "tsTransactions", false, Out("mixed-posh.csv"),
+         "(*.csv)", "b.csv", "tran_date,tran_amount,description\r\n"},
+        {"xlsx", button, "rbCSVOUTXLSX", "tsTransactions", true, Out("mixed.xlsx"), "(*.xlsx)",
+         "c.xlsx", "PK"},
+        {"xls", button, "rbCSVOUTXLS", "tsTransactions", true, Out("mixed.xls"), "(*.xls)", "d.xls",
+         "\xD0\xCF\x11\xE0"},
+        {"pdf", button, "rbCSVOUTPDF", "tsTransactions", true, Out("mixed.pdf"), "(*.pdf)", "e.pdf",
+         "%PDF-"},
+        {"categories whatever the output", button, "rbCSVOUTXLS", "tsCategories", true,
+         Out("mixed-Categories.csv"), "(*.csv)", "f.csv", "Row #,Name,"},
+        {"memorized", button, "rbCSVOUTPOSH", "tsMemorized", true, Out("mixed-Memorized-posh.csv"),
+         "(*.csv)", "g.csv", "Row,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Control<QRadioButton>(w, c.Output)->setChecked(true);
+        ShowPage(c.Page);
+        Control<QCheckBox>(w, "ckOpenAfterSave")->setChecked(c.OpenAfterSave);
+        const QString chosen = c.Chosen != nullptr ? Out(QString::fromLatin1(c.Chosen)) : "";
+        FDialogs.Answers.push_back(c.Chosen != nullptr ? QStringList{chosen} : QStringList());
+        FDesktop.Opened.clear();
+
+        c.Run();
+
+        ASSERT_EQ(FDialogs.Requests.size(), 1u);
+        const TFileDialogRequest request = FDialogs.Requests.back();
+        FDialogs.Requests.clear();
+        EXPECT_TRUE(request.Save);
+        EXPECT_EQ(request.Title, "Save data to...");
+        EXPECT_EQ(request.StartPath, c.StartPath);
+        EXPECT_EQ(request.Filter, c.Filter);
+        if (c.Chosen == nullptr) {
+            EXPECT_TRUE(QDir(home + "/out").isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(Contents(chosen).startsWith(c.Begins)) << Contents(chosen).left(80).data();
+        const std::vector<QUrl> opened =
+            c.OpenAfterSave ? std::vector{QUrl::fromLocalFile(chosen)} : std::vector<QUrl>{};
+        EXPECT_EQ(FDesktop.Opened, opened);
+    }
+    EXPECT_TRUE(FDesktop.Boxes.empty());
+    EXPECT_EQ(w.SaveDialog1().FileName, Out("g.csv"));
+}
+
+TEST_F(OutputCommandsTest, ACsvMintFileIsAnnouncedAndAFailedWriteReported) {
+    TfmMain& w = *FWindow;
+    Control<QRadioButton>(w, "rbCSVOUTCSVMint")->setChecked(true);
+    Control<QCheckBox>(w, "ckOpenAfterSave")->setChecked(false);
+    FDialogs.Answers.push_back({Out("mint.csv")});
+    FDialogs.Answers.push_back({FHome.path() + "/no/such/folder/mint.csv"});
+
+    w.btSaveClick();
+    EXPECT_TRUE(Contents(Out("mint.csv")).startsWith("Date,Description,"));
+    EXPECT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(), "CSV Mint file is saved");
+    ASSERT_EQ(FDesktop.Boxes.size(), 1u);
+
+    w.btSaveClick();
+    ASSERT_EQ(FDesktop.Boxes.size(), 2u);
+    EXPECT_EQ(FDesktop.Boxes[1], PresenterTexts::CannotSaveToFile);
+}
+
+TEST_F(OutputCommandsTest, CopyPutsTheShownListsCheckedRowsOnTheClipboard) {
+    TfmMain& w = *FWindow;
+    Transactions().SetChecked(1, false);
+    const auto button = [&] { Control<QPushButton>(w, "btCopyToClipboard")->click(); };
+    const auto menu = [&] { Control<QAction>(w, "mnCopyToClipboard")->trigger(); };
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+        const char* Page;
+        bool FirstRowColumnNames;
+        QStringList Starts;  // the lines' beginnings
+    } cases[] = {
+        {"transactions", button, "tsTransactions", true, {"Row #\tDate\t", "1\t", "3\t"}},
+        {"without header", menu, "tsTransactions", false, {"1\t", "3\t"}},
+        {"categories", button, "tsCategories", true, {"Row #\tName\t", "1\tFood\t", "2\tSalary\t"}},
+        {"memorized", menu, "tsMemorized", true, {"Row\t"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ShowPage(c.Page);
+        Control<QCheckBox>(w, "ckFirstRowColumnNames")->setChecked(c.FirstRowColumnNames);
+        QGuiApplication::clipboard()->clear();
+        w.SetStatusBar(QString());
+
+        c.Run();
+
+        QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
+        EXPECT_EQ(lines.takeLast(), "");
+        ASSERT_EQ(lines.size(), c.Starts.size()) << lines.join('|').toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].startsWith(c.Starts[i])) << lines[i].toStdString();
+        EXPECT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(),
+                  MainWindowTexts().DataCopied);
+    }
+}
+
+TEST_F(OutputCommandsTest, PrintPreviewsTheTransactionsWhicheverPageIsShown) {
+    TfmMain& w = *FWindow;
+    ShowPage("tsCategories");
+    std::vector<int> pages;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+            pages.push_back(preview->pageCount());
+        dialog->reject();
+    });
+    closer.start(20);
+
+    Control<QPushButton>(w, "btPrint")->click();
+    EXPECT_EQ(pages, std::vector<int>{1});
+    EXPECT_TRUE(FDesktop.Boxes.empty());
+}
+
+TEST_F(OutputCommandsTest, OutputCommandsAskedForDuringAReadWaitForIt) {
+    QByteArray many = "!Type:Bank\n";
+    for (int i = 0; i < 200; ++i) many += "D01/15/2020\nT-1.00\nPShop\n^\n";
+    const QString big = File("big.qif", many);
+    TfmMain& w = *FWindow;
+    Control<QCheckBox>(w, "ckFirstRowColumnNames")->setChecked(false);
+    QGuiApplication::clipboard()->clear();
+    QTimer::singleShot(0, &w, [&] {
+        w.btCopyToClipboardClick();
+        w.btSaveClick();
+    });
+    FDialogs.Answers.push_back({big});
+    FDialogs.Answers.push_back({Out("all.csv")});
+
+    w.btReadFileClick();
+    EXPECT_EQ(FDialogs.Requests.size(), 1u);
+    Idle();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().count("\r\n"), 200);
+    ASSERT_EQ(FDialogs.Requests.size(), 2u);
+    EXPECT_FALSE(FDialogs.ShownDuringRead[1]);
+    EXPECT_EQ(Contents(Out("all.csv")).count("\r\n"), 200);
 }
 
 TEST_F(MainWindowTest, LoadedWindowShowsCountsAndIsPhotographed) {

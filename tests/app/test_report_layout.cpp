@@ -320,6 +320,11 @@ TEST_F(TransactionTemplateTest, SumsNeverTurnIntoExponentsAndZeroSumsStayBlank) 
         {{1e6, 234567.25}, "1234567,25"},
         {{99999999999.99, 0.01}, "100000000000"},
         {{0.1, 0.7}, "0,8"},
+        // Where general float text would switch to an exponent, the digits are written out.
+        {{1e15}, "1000000000000000"},
+        {{123456789012345678.0}, "123456789012346000"},
+        {{0.00001}, "0,00001"},
+        {{0.0000012345}, "0,0000012345"},
     };
     for (const Case& c : cases) {
         printer.GetDataset()->Clear();
@@ -327,7 +332,8 @@ TEST_F(TransactionTemplateTest, SumsNeverTurnIntoExponentsAndZeroSumsStayBlank) 
         const auto report = Prepare(grid);
         const PlacedBand* footer = Find(*report, 0, ReportBandKind::Footer);
         ASSERT_NE(footer, nullptr);
-        EXPECT_EQ(report->ObjectText(footer->Band->Objects[2], footer->Record, 0), c.sum);
+        EXPECT_EQ(report->ObjectText(footer->Band->Objects[2], footer->Record, 0).toStdString(),
+                  c.sum.toStdString());
     }
 }
 

@@ -223,6 +223,11 @@ TEST_F(SettingsStoreTest, StoredTextsReadAsTheirKindOrAsTheDefault) {
         {"0x1G", Integer, 5, 5},
         {"0x-1", Integer, 5, 5},
         {"12a", Integer, 5, 5},
+        {" 12", Integer, 0, 12},
+        {"12 \t", Integer, 0, 12},
+        {" 0x1F ", Integer, 0, 31},
+        {"1 2", Integer, 5, 5},
+        {" 2 ", Boolean, 0, 1},
         {"2147483648", Integer, 5, 5},
         {"", Integer, 5, 5},
         {"2", Boolean, 0, 1},
@@ -285,6 +290,8 @@ TEST_F(SettingsStoreTest, ListsReplaceTheirItemSectionWhole) {
 }
 
 TEST_F(SettingsStoreTest, StoredListsReadBackLineByLine) {
+    // Items that a count names but the file lacks read as empty lines, up to this many.
+    constexpr qsizetype kMostMissingItems = 65536;
     const QString longItem(3000, 'i');
     struct Case {
         const char* why;
@@ -295,9 +302,14 @@ TEST_F(SettingsStoreTest, StoredListsReadBackLineByLine) {
         {"names in any case and order", "[MAIN]\nl=2\n[Main_l]\n1=b\n0=a\n", {"a", "b"}},
         {"an item key must be plain decimal", "[main]\nL=2\n[main_L]\n01=a\n1=b\n", {"", "b"}},
         {"items past the count are ignored", "[main]\nL=1\n[main_L]\n0=a\n1=b\n", {"a"}},
-        {"no lines past the last stored item", "[main]\nL=3\n[main_L]\n0=a\n1=b\n", {"a", "b"}},
-        {"a damaged count", "[main]\nL=2000000000\n[main_L]\n0=a\n", {"a"}},
-        {"a count without items", "[main]\nL=4\n", {}},
+        {"missing last items are empty lines", "[main]\nL=3\n[main_L]\n0=a\n1=b\n", {"a", "b", ""}},
+        {"a count without items", "[main]\nL=4\n", {"", "", "", ""}},
+        {"a hexadecimal count", "[main]\nL=0x2\n[main_L]\n0=a\n1=b\n", {"a", "b"}},
+        {"a damaged count adds a bounded number of empty lines",
+         "[main]\nL=2000000000\n[main_L]\n0=a\n",
+         QStringList{"a"} + QStringList(kMostMissingItems, QString())},
+        {"a damaged count with a far item", "[main]\nL=2000000000\n[main_L]\n0=a\n1999999999=z\n",
+         QStringList{"a"} + QStringList(kMostMissingItems, QString())},
         {"a negative count", "[main]\nL=-1\n[main_L]\n0=a\n", {}},
         {"a count that is no number", "[main]\nL=x\n[main_L]\n0=a\n", {}},
         {"no count", "[main_L]\n0=a\n", {}},

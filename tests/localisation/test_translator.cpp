@@ -328,18 +328,35 @@ struct LocaleCase {
     const char* caption;
 };
 
+// The language part of a caption is the language's own name, never a regional variant of it
+// ("Canadian English"), since the country follows in brackets.
 TEST(LocaleNames, CodesAndCaptions) {
     const std::vector<LocaleCase> cases = {
+        {kEnglishCanada, true, "en-ca", "en - English ( Canada )"},
+        {kEnglishCanada, false, "en", "en - English"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), false, "en", "en - English"},
         {QLocale(QLocale::German, QLocale::Germany), true, "de-de", "de - Deutsch ( Deutschland )"},
+        {QLocale(QLocale::German, QLocale::Austria), true, "de-at",
+         "de - Deutsch ( \xC3\x96sterreich )"},
         {QLocale(QLocale::German, QLocale::Austria), false, "de", "de - Deutsch"},
+        {QLocale(QLocale::Spanish, QLocale::Spain), true, "es-es",
+         "es - espa\xC3\xB1ol ( Espa\xC3\xB1"
+         "a )"},
+        {QLocale(QLocale::Spanish, QLocale::Mexico), false, "es", "es - espa\xC3\xB1ol"},
         {QLocale(QLocale::French, QLocale::Canada), true, "fr-ca",
          "fr - fran\xC3\xA7"
-         "ais canadien ( Canada )"},
+         "ais ( Canada )"},
         {QLocale(QLocale::French, QLocale::Canada), false, "fr",
          "fr - fran\xC3\xA7"
          "ais"},
         {QLocale(QLocale::Portuguese, QLocale::Brazil), true, "pt-br",
          "pt - portugu\xC3\xAAs ( Brasil )"},
+        {QLocale(QLocale::Portuguese, QLocale::Portugal), true, "pt-pt",
+         "pt - portugu\xC3\xAAs ( Portugal )"},
+        // The name is written in the locale's own script.
+        {QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan), true,
+         "zh-tw",
+         "zh - \xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87 ( \xE5\x8F\xB0\xE7\x81\xA3 )"},
     };
     for (const LocaleCase& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString() + (c.withCountry ? " with" : " without"));
@@ -347,7 +364,7 @@ TEST(LocaleNames, CodesAndCaptions) {
         EXPECT_EQ(info.Language, QLocale::languageToCode(c.locale.language()));
         EXPECT_EQ(info.Country, QLocale::territoryToCode(c.locale.territory()).toLower());
         EXPECT_EQ(info.CountryLanguage, c.code);
-        EXPECT_EQ(info.Caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(info.Caption.toStdString(), c.caption);
         EXPECT_EQ(TVarmothTranslator::GetLanguageForLocale(c.locale, c.withCountry), c.code);
     }
 }
