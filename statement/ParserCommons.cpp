@@ -6,6 +6,7 @@
 #include "statement/DateHelper.h"
 #include "statement/FormatMask.h"
 #include "statement/ParsedTransaction.h"
+#include "statement/TextPrimitives.h"
 
 std::string JoinStrings(std::string_view Separator, const std::vector<std::string>& List,
                         TPrepareFunction Transform) {
@@ -74,4 +75,43 @@ void RemapTransactionFields(TParsedTransaction& T, uint8_t PayeeAs, uint8_t Memo
     if (const std::string* v = chosen(MemoAs)) T.SetMemo(*v);
     if (const std::string* v = chosen(CheckAs)) T.SetCheckNum(*v);
     if (const std::string* v = chosen(CategoryAs)) T.SetRawCategory(*v);
+}
+
+std::string CleanPayee(std::string_view s) {
+    static constexpr std::string_view kPhrases[] = {
+        "On-line Banking bill payment to", "Direct Debit to",      "Credit Payment to",
+        "Debit Card Purchase at",          "Debit Card Purchase,", "Online Bill Payment,"};
+    std::string result(s);
+    for (std::string_view phrase : kPhrases)
+        result = text::StringReplace(result, phrase, "", text::rfReplaceAll | text::rfIgnoreCase);
+    result = text::StringReplace(result, "^", "", text::rfReplaceAll);
+    result = text::StringReplace(result, "*", " ", text::rfReplaceAll);
+    result = std::string(text::Trim(result));
+
+    // A first word of eight or more characters may be a date that the bank put before the name.
+    const std::size_t blank = text::Pos(" ", result);
+    if (blank > 8 && TDateHelper::IsDate(text::Copy(result, 1, blank - 1)))
+        result = text::Copy(result, blank + 1, text::Length(result));
+    // A ten-character date after the name.
+    const std::size_t length = text::Length(result);
+    if (length >= 12 && text::Copy(result, length - 10, 1) == " " &&
+        TDateHelper::IsDate(text::RightStr(result, 10)))
+        result = text::LeftStr(result, length - 11);
+    return std::string(text::Trim(result));
+}
+
+std::string FlattenLineBreaks(std::string_view s) {
+    std::string result;
+    result.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            result.push_back(' ');
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        } else if (s[i] == '\n') {
+            result.push_back(' ');
+        } else {
+            result.push_back(s[i]);
+        }
+    }
+    return result;
 }

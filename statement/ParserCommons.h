@@ -1,6 +1,7 @@
 // Small routines shared by the readers, writers and the main window: the line joiner, the
 // choosers, the FNV text hash, the output-mask validators, the field remapping of a
-// transaction and the split form of one QIF line.
+// transaction, the split form of one QIF line, the payee cleaning and line-break flattening of
+// the writers.
 #pragma once
 
 #include <cstdint>
@@ -47,3 +48,11 @@ struct TagValue {
     std::string Value;
     std::string FullValue;
 };
+
+// A payee text without the bank phrases that often precede the merchant ("Direct Debit to",
+// "Debit Card Purchase at", ...), "^" and "*", and without a date as its first or last word.
+std::string CleanPayee(std::string_view s);
+
+// Every line break (CR LF, CR or LF) replaced by one blank, so that the text fits on one line
+// of an output file.
+std::string FlattenLineBreaks(std::string_view s);
