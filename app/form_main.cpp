@@ -150,9 +150,7 @@ TfmMain::TfmMain(IFileDialogs* fileDialogs, QWidget* parent)
     // Designer drops a lone blank; the test lines start with one.
     for (QLabel* test : {FUi->laCurrencyFormatTest, FUi->laSharesFormatTest, FUi->laDateFormatTest})
         test->setText(QStringLiteral(" "));
-    QPalette striped = FUi->lvImport->palette();
-    striped.setColor(QPalette::AlternateBase, QColor(224, 255, 255));
-    FUi->lvImport->setPalette(striped);
+    StripeTransactions();
     for (QAbstractScrollArea* area : std::initializer_list<QAbstractScrollArea*>{
              FUi->lvImport, FUi->lvCategories, FUi->lvMemorized, FUi->meFileSource})
         new TOneLineWheel(area, this);
@@ -324,6 +322,23 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     }
     FormCloseQuery();
     event->accept();
+}
+
+void TfmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) StripeTransactions();
+}
+
+void TfmMain::StripeTransactions() {
+    if (FUi->lvImport == nullptr) return;
+    // Light cyan under dark text; a dark colour scheme writes light text, which the tint would
+    // swallow, so there the scheme's own alternate colour stays.
+    const QPalette scheme = palette();
+    QPalette striped = FUi->lvImport->palette();
+    striped.setColor(QPalette::AlternateBase, scheme.color(QPalette::Text).lightness() < 128
+                                                  ? QColor(224, 255, 255)
+                                                  : scheme.color(QPalette::AlternateBase));
+    FUi->lvImport->setPalette(striped);
 }
 
 void TfmMain::showEvent(QShowEvent* event) {

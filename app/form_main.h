@@ -102,9 +102,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormCreate();
+    // Tints the odd rows of the Transactions list for the colour scheme in use.
+    void StripeTransactions();
     void FormCloseQuery();
     void ReadFormats();
     void ReadBounds();

@@ -186,6 +186,18 @@ protected:
         return storage.ReadString(key, QStringLiteral("<absent>"));
     }
 
+    // The keys of the settings file's first section, in the order they were first written.
+    QStringList MainSectionKeys() {
+        QStringList keys;
+        const QStringList lines = QString::fromUtf8(Contents(SettingsFile())).split('\n');
+        for (const QString& line : lines) {
+            if (line.startsWith('[') && !keys.isEmpty()) break;
+            if (const qsizetype equals = line.indexOf('='); equals > 0)
+                keys.append(line.left(equals).trimmed());
+        }
+        return keys;
+    }
+
     QStringList StoredList(const QString& key) {
         TStorage storage;
         storage.AssignFile(SettingsFile());
@@ -259,6 +271,7 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndClosingWritesEverySetting) {
     EXPECT_EQ(Control<QComboBox>(w, "cbQIFDateFormat")->currentIndex(), 1);  // the locale's d/m/y
     EXPECT_EQ(Control<QLabel>(w, "laCopyright")->text(), TfmAbout::GetCopyright(2008));
     EXPECT_EQ(w.width(), 608);
+    EXPECT_EQ(w.focusWidget(), Control<QLineEdit>(w, "edFileName"));
     const QPoint screenCentre = w.screen()->availableGeometry().center();
     EXPECT_LE((w.geometry().center() - screenCentre).manhattanLength(), 2);
     EXPECT_TRUE(FDialogs.Requests.empty());
@@ -281,6 +294,13 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndClosingWritesEverySetting) {
         {"Maximized", "0"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(Stored(key), value) << key.toStdString();
+    const QStringList order = {
+        "loadpath",       "savepath",         "inputdateformat", "CurrencyFormatList",
+        "CurrencyFormat", "SharesFormatList", "SharesFormat",    "DateFormatList",
+        "DateFormat",     "OpenAfterSave",    "cleanforquotes",  "fixreferences",
+        "formtop",        "formleft",         "formwidth",       "formheight",
+        "Maximized"};
+    EXPECT_EQ(MainSectionKeys(), order);
     EXPECT_EQ(StoredList("CurrencyFormatList"), kCurrencyItems);
     EXPECT_EQ(StoredList("SharesFormatList"), kSharesItems);
     EXPECT_EQ(StoredList("DateFormatList"), kDateItems);
@@ -363,6 +383,33 @@ TEST_F(MainWindowTest, InputDateOrderComesFromTheSettingOrTheLocale) {
         if (c.Stored) Store([&](TStorage& s) { s.WriteString("inputdateformat", *c.Stored); });
         auto window = Start();
         EXPECT_EQ(Control<QComboBox>(*window, "cbQIFDateFormat")->currentIndex(), c.Expected);
+    }
+}
+
+TEST_F(MainWindowTest, UnreadableBoundsKeepTheCentredDesignBounds) {
+    QRect design;
+    {
+        auto window = Start();
+        design = QRect(window->pos(), window->size());
+    }
+    const struct {
+        const char* Key;
+        QString Value;
+        QRect Expected;
+    } cases[] = {
+        {"formtop", "x", design},
+        {"formleft", "", design},
+        {"formwidth", "wide", design},
+        {"formheight", "1e3", design},
+        {"formleft", "12", QRect(QPoint(12, design.y()), design.size())},
+        {"formheight", "600", QRect(design.topLeft(), QSize(design.width(), 600))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + "=" + c.Value.toStdString());
+        QFile::remove(SettingsFile());
+        Store([&](TStorage& s) { s.WriteString(QString::fromLatin1(c.Key), c.Value); });
+        auto window = Start();
+        EXPECT_EQ(QRect(window->pos(), window->size()), c.Expected);
     }
 }
 
@@ -510,6 +557,40 @@ TEST_F(MainWindowTest, SelectAllOnlyTouchesTheTransactions) {
         for (int row = 0; row < 3; ++row) EXPECT_EQ(Transactions().IsChecked(row), checked);
         for (int row = 0; row < 2; ++row) EXPECT_TRUE(Categories().IsChecked(row));
     }
+}
+
+TEST_F(MainWindowTest, OddTransactionRowsAreTintedWhereTheTextStaysReadable) {
+    const QPalette original = QApplication::palette();
+    auto window = Start();
+    const struct {
+        const char* Scheme;
+        QColor Base;
+        QColor Text;
+        QColor Alternate;
+        QColor Stripe;
+    } schemes[] = {
+        {"light", Qt::white, Qt::black, QColor(240, 240, 240), QColor(224, 255, 255)},
+        // Light text on light cyan could not be read: the scheme's own colour stays.
+        {"dark", QColor(30, 30, 30), QColor(230, 230, 230), QColor(50, 50, 50), QColor(50, 50, 50)},
+        {"light again", QColor(250, 250, 240), QColor(20, 20, 20), QColor(235, 235, 235),
+         QColor(224, 255, 255)},
+    };
+    for (const auto& scheme : schemes) {
+        SCOPED_TRACE(scheme.Scheme);
+        QPalette palette = original;
+        palette.setColor(QPalette::Base, scheme.Base);
+        palette.setColor(QPalette::Text, scheme.Text);
+        palette.setColor(QPalette::AlternateBase, scheme.Alternate);
+        QApplication::setPalette(palette);
+        Idle();
+        auto* transactions = Control<QTableView>(*window, "lvImport");
+        EXPECT_TRUE(transactions->alternatingRowColors());
+        EXPECT_EQ(transactions->palette().color(QPalette::AlternateBase), scheme.Stripe);
+        EXPECT_EQ(transactions->palette().color(QPalette::Text), scheme.Text);
+        for (const char* other : {"lvCategories", "lvMemorized"})
+            EXPECT_FALSE(Control<QTableView>(*window, other)->alternatingRowColors()) << other;
+    }
+    QApplication::setPalette(original);
 }
 
 TEST_F(MainWindowTest, UndoIsEnabledWhileALoadCanBeUndone) {
