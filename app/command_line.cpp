@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 bool SkipCommandLine = false;
 
@@ -87,13 +89,17 @@ QStringList ExpandFileMask(const QString& mask) {
     const QString name = mask.mid(slash + 1);
     if (!HasWildcard(name)) return QFileInfo(mask).isFile() ? QStringList{mask} : QStringList();
 
-    QStringList entries =
+    const QStringList entries =
         QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                        QDir::Unsorted);
-    std::sort(entries.begin(), entries.end());
+    // Sorted by code points, which UTF-8 bytes keep and UTF-16 units do not.
+    std::vector<std::pair<QByteArray, QString>> sorted;
+    sorted.reserve(static_cast<std::size_t>(entries.size()));
+    for (const QString& entry : entries) sorted.emplace_back(entry.toUtf8(), entry);
+    std::sort(sorted.begin(), sorted.end());
     QStringList files;
-    for (const QString& entry : entries) {
+    for (const auto& [key, entry] : sorted) {
         if (!Matches(entry, name)) continue;
         const QString candidate = folder + entry;
         if (QFileInfo(candidate).isFile()) files.append(candidate);

@@ -26,8 +26,8 @@ bool isCommandLineQuiet();
 
 // The existing files that one argument names, links followed, folders left out. In the name part
 // (after the last "/") "*" stands for any run of characters and "?" for one; the folder part is
-// taken as it is. Matches come in name order. An argument without wildcards gives itself when it
-// names a file.
+// taken as it is. Matches come in the order of their names' code points. An argument without
+// wildcards gives itself when it names a file.
 QStringList ExpandFileMask(const QString& mask);
 
 // The statement files that a normal start loads: every argument's files, in argument order.

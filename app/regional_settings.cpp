@@ -122,7 +122,13 @@ QString WithoutTimeZone(QString format) {
 
 }  // namespace
 
-FormatSettings RegionalFormatSettings(const QLocale& locale) {
+FormatSettings RegionalFormatSettings(const QLocale& requested) {
+    // The C locale chooses no region (cron jobs, servers, bare containers). Its day-first short
+    // date would make the readers take QIF dates such as 6/1/94 as 6 January, so it stands for
+    // the US conventions that QIF files are written in.
+    const QLocale locale = requested.language() == QLocale::C
+                               ? QLocale(QLocale::English, QLocale::UnitedStates)
+                               : requested;
     FormatSettings fs;
     fs.DecimalSeparator = Utf8(locale.decimalPoint());
     fs.ThousandSeparator = Utf8(locale.groupSeparator());

@@ -70,9 +70,10 @@ bool ReplaceWithCopy(const QString& from, const QString& to) {
     if (in.get() < 0 || ::fstat(in.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
         return false;
     struct stat targetStat {};
+    // Never the set-id bits: the copy belongs to this process's user, perhaps root.
     const mode_t mode =
         (::stat(targetPath.c_str(), &targetStat) == 0 ? targetStat.st_mode : sourceStat.st_mode) &
-        07777;
+        0777;
 
     std::string temporary = QFile::encodeName(target.absolutePath()).toStdString() + "/." +
                             QFile::encodeName(target.fileName()).toStdString() + ".XXXXXX";

@@ -4,6 +4,7 @@
 
 #include <QString>
 
-// Makes to a copy of from. The copy takes the mode of the file it replaces (of from when to does
-// not exist yet). False, with to unchanged and no stray file left, when any step fails.
+// Makes to a copy of from. The copy takes the permissions of the file it replaces (of from when to
+// does not exist yet), without set-user-id or set-group-id. False, with to unchanged and no stray
+// file left, when any step fails.
 bool ReplaceWithCopy(const QString& from, const QString& to);

@@ -1,6 +1,7 @@
 #include "update/self_updater.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -35,6 +36,14 @@ bool MayReplace(const QString& dest) {
     return faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+// An update names the installed program by its real path. Anything else (nothing, a folder, a
+// link, a file nobody may run) is not replaced: the process may have root rights, and a mistaken
+// "setup" line must not cost the user a file or lead the copy somewhere else.
+bool IsInstalledProgram(const QByteArray& dest) {
+    struct stat st {};
+    return ::lstat(dest.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
 }  // namespace
 
 TUpdateWait SetUpdateWait(TUpdateWait wait) {
@@ -44,16 +53,13 @@ TUpdateWait SetUpdateWait(TUpdateWait wait) {
 }
 
 bool TSelfUpdater::CopyMe(const QString& source, const QString& dest) {
-    // Through a link the program it leads to is replaced, and the link stays.
-    const QFileInfo destInfo(dest);
-    const QString installed = destInfo.exists() ? destInfo.canonicalFilePath() : dest;
-    if (!MayReplace(installed)) return false;
-    const QString backup = installed + QStringLiteral("_previous");
+    if (!IsInstalledProgram(QFile::encodeName(dest)) || !MayReplace(dest)) return false;
+    const QString backup = dest + QStringLiteral("_previous");
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
         Wait(kWaitBeforeCopy);
         // A backup that cannot be made must not stop the replacement.
-        ReplaceWithCopy(installed, backup);
-        if (ReplaceWithCopy(source, installed)) return true;
+        ReplaceWithCopy(dest, backup);
+        if (ReplaceWithCopy(source, dest)) return true;
     }
     return false;
 }

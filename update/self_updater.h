@@ -13,10 +13,10 @@ TUpdateWait SetUpdateWait(TUpdateWait wait);
 
 class TSelfUpdater {
 public:
-    // Replaces dest (through a link, the program it leads to) with a copy of source and keeps the
-    // replaced file as dest + "_previous". Only a process that may write dest's folder tries; up
-    // to four attempts, each after a wait of a second that gives the old program time to end. True
-    // when dest now holds the copy.
+    // Replaces dest, an installed program (a regular file that may be run, not a link), with a
+    // copy of source and keeps the replaced file as dest + "_previous". Only a process that may
+    // write dest's folder tries; up to four attempts, each after a wait of a second that gives the
+    // old program time to end. True when dest now holds the copy.
     static bool CopyMe(const QString& source, const QString& dest);
     // After half a second, starts location (an existing file, not a folder) with no arguments,
     // detached from this process. A root process starts it as the user who ran pkexec or sudo, or

@@ -143,8 +143,9 @@ TEST(SelfUpdateStage, NoWindowOpensWhenRootRightsCannotBeGivenUp) {
 class FileMasks : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"a.qif", "b.qif", "C.QIF", ".hidden.qif", "[1].qif", "x y.qif",
-                                 "aXbXb.qif", "notes.txt", "\xF0\x9F\x98\x80.qif"})
+        for (const char* name :
+             {"a.qif", "b.qif", "C.QIF", ".hidden.qif", "[1].qif", "x y.qif", "aXbXb.qif",
+              "notes.txt", "\xF0\x9F\x98\x80.qif", "\xEF\xBC\xA1.qif"})
             Touch(QString::fromUtf8(name));
         ASSERT_TRUE(QDir(Path()).mkdir("sub.qif"));
         ASSERT_TRUE(QDir(Path()).mkdir("sub2"));
@@ -172,10 +173,13 @@ TEST_F(FileMasks, MatchFilesInNameOrder) {
         const char* mask;
         QStringList files;
     } cases[] = {
+        // Name order is code point order: U+FF21 comes before U+1F600, though not in UTF-16.
         {"*.qif",
          {".hidden.qif", "[1].qif", "a.qif", "aXbXb.qif", "b.qif", "link.qif", "x y.qif",
+          QString::fromUtf8("\xEF\xBC\xA1.qif"), QString::fromUtf8("\xF0\x9F\x98\x80.qif")}},
+        {"?.qif",
+         {"a.qif", "b.qif", QString::fromUtf8("\xEF\xBC\xA1.qif"),
           QString::fromUtf8("\xF0\x9F\x98\x80.qif")}},
-        {"?.qif", {"a.qif", "b.qif", QString::fromUtf8("\xF0\x9F\x98\x80.qif")}},
         {"a*b.qif", {"aXbXb.qif"}},
         {"*.QIF", {"C.QIF"}},
         {"*t*", {"notes.txt"}},
@@ -207,8 +211,9 @@ TEST_F(FileMasks, AMaskWithoutFolderSearchesTheCurrentOne) {
 
 TEST_F(FileMasks, CommandLineFilesKeepTheArgumentOrder) {
     SetArguments({Path("notes.txt"), Path("missing.qif"), Path("?.qif"), Path("a.qif")});
-    EXPECT_EQ(CommandLineFiles(), Paths({"notes.txt", "a.qif", "b.qif",
-                                         QString::fromUtf8("\xF0\x9F\x98\x80.qif"), "a.qif"}));
+    EXPECT_EQ(CommandLineFiles(),
+              Paths({"notes.txt", "a.qif", "b.qif", QString::fromUtf8("\xEF\xBC\xA1.qif"),
+                     QString::fromUtf8("\xF0\x9F\x98\x80.qif"), "a.qif"}));
     SkipCommandLine = true;
     EXPECT_EQ(CommandLineFiles(), QStringList());
     SkipCommandLine = false;

@@ -282,6 +282,7 @@ TEST_F(QuietConversion, TheHeaderFollowsTheStoredLanguage) {
 TEST_F(QuietConversion, OtherCommandLinesOpenTheWindow) {
     ASSERT_TRUE(QDir(FDir.path()).mkdir("ro"));
     SetMode(Path("ro"), 0555);
+    WriteFile("data.csv", "Row #,Date\r\n1,3/4/20\r\n");
     const struct {
         const char* name;
         QStringList arguments;
@@ -291,11 +292,17 @@ TEST_F(QuietConversion, OtherCommandLinesOpenTheWindow) {
         // The installed program's folder cannot be written, so the update fails; its arguments
         // would otherwise ask for a quiet conversion into that folder.
         {"a failed update", {"setup", "ro/out.csv"}, Path("ro/out.csv")},
+        // A user's file is no installed program: the update stage leaves it as it is.
+        {"an update over a data file", {"setup", "data.csv"}, Path("data.csv")},
     };
     for (const auto& c : cases) {
+        const bool existed = QFile::exists(c.untouched);
+        const QByteArray content = Read(c.untouched);
         const Finish run = Brovane(c.arguments, 3000, true);
         EXPECT_FALSE(run.finished) << c.name << ": " << run.err.toStdString();
-        EXPECT_FALSE(QFile::exists(c.untouched)) << c.name;
+        EXPECT_EQ(QFile::exists(c.untouched), existed) << c.name;
+        EXPECT_EQ(Read(c.untouched), content) << c.name;
+        EXPECT_FALSE(QFile::exists(c.untouched + "_previous")) << c.name;
     }
 }
 

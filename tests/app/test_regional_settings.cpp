@@ -23,6 +23,8 @@ TEST(RegionalSettingsTest, SeparatorsAndTheShortDateMaskFollowTheLocale) {
         {"sv_SE", ",", "\xC2\xA0", ";", "-", "yyyy/mm/dd"},
         {"ko_KR", ".", ",", ",", ".", "yy/ m/ d/"},
         {"bg_BG", ",", "\xC2\xA0", ";", ".", "d/mm/yy \"\xD0\xB3\"/"},
+        // No region chosen: month first, so US-written QIF dates are not read day first.
+        {"C", ".", ",", ",", "/", "m/d/yy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -135,77 +136,117 @@ TEST(CopyMe, ReplacesARunningProgramAndKeepsTheOldOneBeside) {
     running.waitForFinished(5000);
 }
 
-TEST(CopyMe, CreatesTheTargetWithTheSourcesModeWhenNoneIsInstalled) {
-    QTemporaryDir folder;
-    Put(folder.filePath("new"), "new program", 0700);
-    FakeWait wait;
-    EXPECT_TRUE(TSelfUpdater::CopyMe(folder.filePath("new"), folder.filePath("brovane")));
-    EXPECT_EQ(Read(folder.filePath("brovane")), "new program");
-    EXPECT_EQ(ModeOf(folder.filePath("brovane")), 0700u);
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath("brovane_previous")));
+// The copy keeps the replaced program's permissions but never set-id bits: the process that makes
+// it may be root, and the copy is then root's file.
+TEST(CopyMe, TheCopyTakesTheReplacedModeWithoutSetIdBits) {
+    const struct {
+        mode_t installed, copy;
+    } cases[] = {{0750, 0750}, {0700, 0700}, {04755, 0755}, {06711, 0711}};
+    for (const auto& c : cases) {
+        QTemporaryDir folder, elsewhere;
+        const QString installed = folder.filePath("brovane");
+        Put(installed, "old program", c.installed);
+        Put(elsewhere.filePath("new"), "new program", 04777);
+        FakeWait wait;
+        EXPECT_TRUE(TSelfUpdater::CopyMe(elsewhere.filePath("new"), installed));
+        EXPECT_EQ(ModeOf(installed), c.copy) << std::oct << c.installed;
+        EXPECT_EQ(ModeOf(installed + "_previous"), c.copy) << std::oct << c.installed;
+    }
 }
 
-TEST(CopyMe, ReplacesTheProgramThatALinkLeadsTo) {
+// Whatever the second argument names, only an installed program is replaced: an update names the
+// running program's real path, so anything else is a mistake that must not cost the user a file.
+struct NotAProgramCase {
+    const char* name;
+    std::function<void(const QString& dest, const QString& other)> make;
+};
+
+void PrintTo(const NotAProgramCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CopyMeRefuses : public testing::TestWithParam<NotAProgramCase> {};
+
+TEST_P(CopyMeRefuses, TargetsThatAreNoInstalledProgram) {
     QTemporaryDir folder, elsewhere;
-    ASSERT_TRUE(QDir(folder.path()).mkdir("opt"));
-    const QString installed = folder.filePath("opt/brovane");
-    const QString link = folder.filePath("brovane");
-    Put(installed, "old program", 0755);
-    ASSERT_TRUE(QFile::link(installed, link));
+    const QString dest = folder.filePath("target");
+    const QString other = elsewhere.filePath("other");
+    Put(other, "someone else's program", 0755);
     Put(elsewhere.filePath("new"), "new program", 0755);
+    GetParam().make(dest, other);
+    const QStringList before = Entries(folder.path());
+    const QByteArray content = Read(dest);
+    const QString linkTarget = QFileInfo(dest).symLinkTarget();
+
     FakeWait wait;
-    EXPECT_TRUE(TSelfUpdater::CopyMe(elsewhere.filePath("new"), link));
-    EXPECT_EQ(QFileInfo(link).symLinkTarget(), installed);
-    EXPECT_EQ(Read(installed), "new program");
-    EXPECT_EQ(Read(installed + "_previous"), "old program");
+    EXPECT_FALSE(TSelfUpdater::CopyMe(elsewhere.filePath("new"), dest));
+
+    EXPECT_EQ(wait.Waits, std::vector<std::chrono::milliseconds>());
+    EXPECT_EQ(Entries(folder.path()), before);
+    EXPECT_EQ(Read(dest), content);
+    EXPECT_EQ(QFileInfo(dest).symLinkTarget(), linkTarget);
+    EXPECT_EQ(Read(other), "someone else's program");
 }
 
-// The installed file cannot be replaced until the old program lets go of it: a folder full of
-// files stands in its place, which no process, not even root, can rename a file over.
-struct HeldCase {
-    std::chrono::milliseconds heldFor;
+INSTANTIATE_TEST_SUITE_P(
+    , CopyMeRefuses,
+    testing::Values(NotAProgramCase{"Missing", [](const QString&, const QString&) {}},
+                    NotAProgramCase{"Folder",
+                                    [](const QString& dest, const QString&) {
+                                        ASSERT_TRUE(QDir().mkpath(dest + "/inside"));
+                                    }},
+                    NotAProgramCase{"DataFile",
+                                    [](const QString& dest, const QString&) {
+                                        Put(dest, "Row #,Date\r\n1,3/4/20\r\n", 0644);
+                                    }},
+                    NotAProgramCase{"LinkToAProgram",
+                                    [](const QString& dest, const QString& other) {
+                                        ASSERT_TRUE(QFile::link(other, dest));
+                                    }},
+                    NotAProgramCase{"LinkToNothing",
+                                    [](const QString& dest, const QString& other) {
+                                        ASSERT_TRUE(QFile::link(other + ".missing", dest));
+                                    }}),
+    [](const testing::TestParamInfo<NotAProgramCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// The copy fails until the new program is in place: the attempts go on while the waits last.
+struct LateCase {
+    std::chrono::milliseconds lateBy;
     bool replaced;
     std::size_t attempts;
 };
 
-void PrintTo(const HeldCase& c, std::ostream* os) {
-    *os << "held for " << c.heldFor.count() << " ms";
+void PrintTo(const LateCase& c, std::ostream* os) {
+    *os << "late by " << c.lateBy.count() << " ms";
 }
 
-class CopyMeWhileHeld : public testing::TestWithParam<HeldCase> {};
+class CopyMeRetries : public testing::TestWithParam<LateCase> {};
 
-TEST_P(CopyMeWhileHeld, RetriesEverySecondUpToFourTimes) {
-    const HeldCase& c = GetParam();
+TEST_P(CopyMeRetries, EverySecondUpToFourTimes) {
+    const LateCase& c = GetParam();
     QTemporaryDir folder, elsewhere;
     const QString installed = folder.filePath("brovane");
-    Put(elsewhere.filePath("new"), "new program", 0755);
-    ASSERT_TRUE(QDir().mkpath(installed + "/held"));
+    const QString fresh = elsewhere.filePath("new");
+    Put(installed, "old program", 0755);
 
-    bool held = true;
     FakeWait wait([&](std::chrono::milliseconds now) {
-        if (!held || now < c.heldFor) return;
-        held = false;
-        QDir(installed).removeRecursively();
-        Put(installed, "old program", 0755);
+        if (now >= c.lateBy && !QFileInfo::exists(fresh)) Put(fresh, "new program", 0755);
     });
 
-    EXPECT_EQ(TSelfUpdater::CopyMe(elsewhere.filePath("new"), installed), c.replaced);
+    EXPECT_EQ(TSelfUpdater::CopyMe(fresh, installed), c.replaced);
     EXPECT_EQ(wait.Waits, std::vector<std::chrono::milliseconds>(c.attempts, 1000ms));
-    if (c.replaced) {
-        EXPECT_EQ(Read(installed), "new program");
-        EXPECT_EQ(Read(installed + "_previous"), "old program");
-        EXPECT_EQ(Entries(folder.path()), QStringList({"brovane", "brovane_previous"}));
-    } else {
-        EXPECT_TRUE(QFileInfo(installed).isDir());
-        EXPECT_EQ(Entries(folder.path()), QStringList({"brovane"}));
-    }
+    EXPECT_EQ(Read(installed), c.replaced ? "new program" : "old program");
+    EXPECT_EQ(Read(installed + "_previous"), "old program");
+    EXPECT_EQ(Entries(folder.path()), QStringList({"brovane", "brovane_previous"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(, CopyMeWhileHeld,
-                         testing::Values(HeldCase{0ms, true, 1}, HeldCase{1500ms, true, 2},
-                                         HeldCase{3500ms, true, 4}, HeldCase{4500ms, false, 4}),
-                         [](const testing::TestParamInfo<HeldCase>& info) {
-                             return "HeldFor" + std::to_string(info.param.heldFor.count()) + "ms";
+INSTANTIATE_TEST_SUITE_P(, CopyMeRetries,
+                         testing::Values(LateCase{0ms, true, 1}, LateCase{1500ms, true, 2},
+                                         LateCase{3500ms, true, 4}, LateCase{4500ms, false, 4}),
+                         [](const testing::TestParamInfo<LateCase>& info) {
+                             return "LateBy" + std::to_string(info.param.lateBy.count()) + "ms";
                          });
 
 TEST(CopyMe, ReplacesEvenWhenNoBackupCanBeMade) {
