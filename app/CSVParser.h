@@ -2,6 +2,7 @@
 // through: quoting, or, when the user asked for it, cleaning instead of quoting.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ std::string EncodeCSVField(std::string_view s, std::string_view sep, bool clean)
 
 // EncodeCSVField appended to out.
 void AppendCSVField(std::string& out, std::string_view s, std::string_view sep, bool clean);
+
+// The fields, each as AppendCSVField appends it, joined by sep: one line of a file.
+void AppendCSVLine(std::string& out, std::span<const std::string_view> fields, std::string_view sep,
+                   bool clean);
 
 // Appends a field of the fixed comma-separated layout whose other fields are never encoded:
 // cleaned as above in clean mode; otherwise quoted (double quotes doubled) only when it holds

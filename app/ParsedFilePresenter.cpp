@@ -410,6 +410,21 @@ void TParsedFilePresenter::PopulateHeaderOrRowMemorized(QStringList& list,
     }
 }
 
+void TParsedFilePresenter::PopulateHeaderOrRow(TRowCells& cells,
+                                               const TParsedTransaction* Transaction) const {
+    cells.FillTransaction(Transaction, FMasks);
+}
+
+void TParsedFilePresenter::PopulateHeaderOrRowCategory(TRowCells& cells,
+                                                       const TParsedCategory* Category) const {
+    cells.FillCategory(Category, FMasks);
+}
+
+void TParsedFilePresenter::PopulateHeaderOrRowMemorized(TRowCells& cells,
+                                                        const TParsedTransaction* Memorized) const {
+    cells.FillMemorized(Memorized, FMasks);
+}
+
 void TParsedFilePresenter::PopulateColumns(QTableView* lv, TListKind kind) {
     TParsedListModel* model = ListModel(lv);
     if (model == nullptr) return;

@@ -101,6 +101,10 @@ public:
     void PopulateHeaderOrRow(QStringList& list, const TParsedTransaction* Transaction) const;
     void PopulateHeaderOrRowCategory(QStringList& list, const TParsedCategory* Category) const;
     void PopulateHeaderOrRowMemorized(QStringList& list, const TParsedTransaction* Memorized) const;
+    // The same texts as UTF-8, for the writers.
+    void PopulateHeaderOrRow(TRowCells& cells, const TParsedTransaction* Transaction) const;
+    void PopulateHeaderOrRowCategory(TRowCells& cells, const TParsedCategory* Category) const;
+    void PopulateHeaderOrRowMemorized(TRowCells& cells, const TParsedTransaction* Memorized) const;
 
     // Rebuild a list's columns from the current captions (refilling its rows when it has any).
     void PopulateColumnHeaderTransactions();

@@ -1,5 +1,6 @@
 #include "app/ParsedRowTexts.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "app/ParsedFilePresenter.h"
@@ -8,24 +9,39 @@
 
 namespace {
 
-QString Text(const std::string& s) {
-    return QString::fromStdString(s);
+QString Text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QString Money(double value, const TDisplayMasks& masks) {
-    return Text(FormatFloat(masks.CurrencyFormat, value));
+std::string_view Made(std::string& made, std::string text) {
+    made = std::move(text);
+    return made;
 }
 
-QString Shares(double value, const TDisplayMasks& masks) {
-    return Text(FormatFloat(masks.SharesFormat, value));
+std::string_view Number(int value, std::string& made) {
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    made.assign(digits, end);
+    return made;
 }
 
-QString MoneyUnlessZero(double value, const TDisplayMasks& masks) {
-    return value == 0 ? QString() : Money(value, masks);
+std::string_view Money(double value, const TDisplayMasks& masks, std::string& made) {
+    return Made(made, FormatFloat(masks.CurrencyFormat, value));
 }
 
-QString SharesUnlessZero(double value, const TDisplayMasks& masks) {
-    return value == 0 ? QString() : Shares(value, masks);
+// Amounts of 0 show nothing, and need no formatting.
+std::string_view MoneyUnlessZero(double value, const TDisplayMasks& masks, std::string& made) {
+    return value == 0 ? std::string_view() : Money(value, masks, made);
+}
+
+std::string_view SharesUnlessZero(double value, const TDisplayMasks& masks, std::string& made) {
+    return value == 0 ? std::string_view() : Made(made, FormatFloat(masks.SharesFormat, value));
+}
+
+// The account's own text; empty without an account.
+std::string_view AccountText(const TParsedTransaction& T,
+                             const std::string& (TParsedAccount::*text)() const) {
+    return T.Account() != nullptr ? std::string_view((T.Account()->*text)()) : std::string_view();
 }
 
 // The three split columns show a split line's own amount: all of it, the positive part, and the
@@ -179,68 +195,132 @@ bool ColumnRightAligned(TListKind kind, int column) {
     }
 }
 
-QString TransactionCellText(const TParsedTransaction& T, int column, const TDisplayMasks& masks) {
-    if (const std::string* field = TransactionTextField(T, column)) return Text(*field);
+std::string_view TransactionCell(const TParsedTransaction& T, int column,
+                                 const TDisplayMasks& masks, std::string& made) {
     switch (column) {
         case tcRowNo:
-            return QString::number(T.Row());
+            return Number(T.Row(), made);
         case tcDate:
-            return T.Date() == 0 ? QString() : Text(FormatDateTime(masks.DateFormat, T.Date()));
+            return T.Date() == 0 ? std::string_view()
+                                 : Made(made, FormatDateTime(masks.DateFormat, T.Date()));
         case tcAmount:
-            return T.SplitPart() ? QString() : MoneyUnlessZero(T.Amount(), masks);
+            return T.SplitPart() ? std::string_view() : MoneyUnlessZero(T.Amount(), masks, made);
         case tcIn:
-            return MoneyUnlessZero(T.AmountIn(), masks);
+            return MoneyUnlessZero(T.AmountIn(), masks, made);
         case tcOut:
-            return MoneyUnlessZero(T.AmountOut(), masks);
+            return MoneyUnlessZero(T.AmountOut(), masks, made);
         case tcBalance:
-            return T.Balance() == 0 && T.SplitPart() ? QString() : Money(T.Balance(), masks);
+            return T.Balance() == 0 && T.SplitPart() ? std::string_view()
+                                                     : Money(T.Balance(), masks, made);
         case tcSplit:
-            return T.SplitPart() ? Money(T.SplitAmount(), masks) : QString();
+            return T.SplitPart() ? Money(T.SplitAmount(), masks, made) : std::string_view();
         case tcSplitIn:
-            return MoneyUnlessZero(SplitInShown(T), masks);
+            return MoneyUnlessZero(SplitInShown(T), masks, made);
         case tcSplitOut:
-            return MoneyUnlessZero(SplitOutShown(T), masks);
+            return MoneyUnlessZero(SplitOutShown(T), masks, made);
         case tcPrice:
-            return SharesUnlessZero(T.Price(), masks);
+            return SharesUnlessZero(T.Price(), masks, made);
         case tcQuantity:
-            return SharesUnlessZero(T.Quantity(), masks);
+            return SharesUnlessZero(T.Quantity(), masks, made);
         case tcCommission:
-            return SharesUnlessZero(T.Commission(), masks);
+            return SharesUnlessZero(T.Commission(), masks, made);
         case tcAccountName:
-            return Text(T.AccountName());
+            return AccountText(T, &TParsedAccount::AccountName);
         case tcAccountType:
-            return Text(T.AccountRawType());
+            return AccountText(T, &TParsedAccount::AccountRawType);
         case tcFileName:
-            return Text(T.FileName());
+            return AccountText(T, &TParsedAccount::FileName);
+        default: {
+            const std::string* field = TransactionTextField(T, column);
+            return field != nullptr ? std::string_view(*field) : std::string_view();
+        }
+    }
+}
+
+std::string_view CategoryCell(const TParsedCategory& C, int column, const TDisplayMasks& masks,
+                              std::string& made) {
+    if (const std::string* field = CategoryTextField(C, column)) return *field;
+    switch (column) {
+        case ccRowNo:
+            return Number(C.Row(), made);
+        case ccBudget:
+            return Money(C.Budget(), masks, made);
+        case ccTax:
+            return Made(made, (C.Tax() ? PresenterTexts::Yes : PresenterTexts::No).toStdString());
         default:
             return {};
     }
+}
+
+std::string_view MemorizedCell(const TParsedTransaction& M, int column, const TDisplayMasks& masks,
+                               std::string& made) {
+    if (const std::string* field = MemorizedTextField(M, column)) return *field;
+    switch (column) {
+        case mcRow:
+            return Number(M.Row(), made);
+        case mcAmount:
+            return Money(M.Amount(), masks, made);
+        default:
+            return {};
+    }
+}
+
+QString TransactionCellText(const TParsedTransaction& T, int column, const TDisplayMasks& masks) {
+    std::string made;
+    return Text(TransactionCell(T, column, masks, made));
 }
 
 QString CategoryCellText(const TParsedCategory& C, int column, const TDisplayMasks& masks) {
-    if (const std::string* field = CategoryTextField(C, column)) return Text(*field);
-    switch (column) {
-        case ccRowNo:
-            return QString::number(C.Row());
-        case ccBudget:
-            return Money(C.Budget(), masks);
-        case ccTax:
-            return C.Tax() ? PresenterTexts::Yes : PresenterTexts::No;
-        default:
-            return {};
-    }
+    std::string made;
+    return Text(CategoryCell(C, column, masks, made));
 }
 
 QString MemorizedCellText(const TParsedTransaction& M, int column, const TDisplayMasks& masks) {
-    if (const std::string* field = MemorizedTextField(M, column)) return Text(*field);
-    switch (column) {
-        case mcRow:
-            return QString::number(M.Row());
-        case mcAmount:
-            return Money(M.Amount(), masks);
-        default:
-            return {};
+    std::string made;
+    return Text(MemorizedCell(M, column, masks, made));
+}
+
+template <class Record, auto Cell>
+void TRowCells::Fill(TListKind kind, const Record* record, const TDisplayMasks& masks,
+                     int keptColumn) {
+    const int count = ColumnCount(kind);
+    FViews.resize(static_cast<std::size_t>(count));
+    if (FMade.size() < FViews.size()) FMade.resize(FViews.size());
+    for (int column = 0; column < count; ++column) {
+        if (column == keptColumn) continue;
+        std::string& made = FMade[static_cast<std::size_t>(column)];
+        std::string_view& view = FViews[static_cast<std::size_t>(column)];
+        if (record != nullptr) {
+            view = Cell(*record, column, masks, made);
+        } else {
+            made = ColumnCaption(kind, column).toStdString();
+            view = made;
+        }
     }
+}
+
+void TRowCells::FillTransaction(const TParsedTransaction* T, const TDisplayMasks& masks) {
+    // A statement lists several transactions a day, and split lines share their transaction's
+    // date, which is the dearest text of a row.
+    const bool sameDate =
+        T != nullptr && FHasDate && T->Date() == FDate && masks.DateFormat == FDateMask;
+    FHasDate = false;
+    Fill<TParsedTransaction, TransactionCell>(TListKind::Transactions, T, masks,
+                                              sameDate ? tcDate : -1);
+    if (T == nullptr) return;
+    FHasDate = true;
+    FDate = T->Date();
+    if (!sameDate) FDateMask = masks.DateFormat;
+}
+
+void TRowCells::FillCategory(const TParsedCategory* C, const TDisplayMasks& masks) {
+    FHasDate = false;
+    Fill<TParsedCategory, CategoryCell>(TListKind::Categories, C, masks, -1);
+}
+
+void TRowCells::FillMemorized(const TParsedTransaction* M, const TDisplayMasks& masks) {
+    FHasDate = false;
+    Fill<TParsedTransaction, MemorizedCell>(TListKind::Memorized, M, masks, -1);
 }
 
 const std::string* TransactionTextField(const TParsedTransaction& T, int column) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "statement/ParsedTransaction.h"
 
@@ -66,11 +68,51 @@ QString ColumnCaption(TListKind kind, int column);
 // Money, share and row-number columns are right-aligned.
 bool ColumnRightAligned(TListKind kind, int column);
 
-// The texts of one cell, written with the regional settings of DefaultFormatSettings(). An invalid
-// mask raises FormatError.
+// The text of one cell as UTF-8, written with the regional settings of DefaultFormatSettings(): a
+// view of the record's own text, or of made, whose content is replaced by the text that is
+// written for the cell. An invalid mask raises FormatError. These define what every column shows.
+std::string_view TransactionCell(const TParsedTransaction& T, int column,
+                                 const TDisplayMasks& masks, std::string& made);
+std::string_view CategoryCell(const TParsedCategory& C, int column, const TDisplayMasks& masks,
+                              std::string& made);
+std::string_view MemorizedCell(const TParsedTransaction& M, int column, const TDisplayMasks& masks,
+                               std::string& made);
+
+// The same texts for the lists.
 QString TransactionCellText(const TParsedTransaction& T, int column, const TDisplayMasks& masks);
 QString CategoryCellText(const TParsedCategory& C, int column, const TDisplayMasks& masks);
 QString MemorizedCellText(const TParsedTransaction& M, int column, const TDisplayMasks& masks);
+
+// One row's texts as UTF-8, for the writers: the captions, or a record's cells, one per column of
+// its list. A cell is a view of the record's own text or of a buffer kept here from row to row,
+// so that a writer filling one object for millions of rows allocates next to nothing per cell.
+// The views last until the next fill, and only while the record is unchanged. A transaction's
+// date text is taken again, unwritten, for the next transaction of the same date and date mask:
+// the regional settings must stay as they are while one object is in use.
+class TRowCells {
+public:
+    std::size_t size() const noexcept { return FViews.size(); }
+    std::string_view operator[](std::size_t i) const { return FViews[i]; }
+    const std::string_view* begin() const noexcept { return FViews.data(); }
+    const std::string_view* end() const noexcept { return FViews.data() + FViews.size(); }
+
+    // The captions when the record is null.
+    void FillTransaction(const TParsedTransaction* T, const TDisplayMasks& masks);
+    void FillCategory(const TParsedCategory* C, const TDisplayMasks& masks);
+    void FillMemorized(const TParsedTransaction* M, const TDisplayMasks& masks);
+
+private:
+    // Every column but keptColumn, whose view and buffer stay as the last fill left them.
+    template <class Record, auto Cell>
+    void Fill(TListKind kind, const Record* record, const TDisplayMasks& masks, int keptColumn);
+
+    std::vector<std::string_view> FViews;
+    std::vector<std::string> FMade;  // one per column
+    // The last fill was a transaction's, whose date cell shows FDate in FDateMask.
+    bool FHasDate = false;
+    TDate FDate = 0;
+    std::string FDateMask;
+};
 
 // The record's own text that a column shows unchanged; nullptr for a column whose text is made.
 const std::string* TransactionTextField(const TParsedTransaction& T, int column);

@@ -22,8 +22,8 @@ void TTextFileWriter::WriteLine(std::string_view line) {
     if (FBuffer.size() >= kFlushAt) Flush();
 }
 
-void TTextFileWriter::WriteLines(std::string_view lines) {
-    FBuffer.append(lines);
+void TTextFileWriter::EndLine() {
+    FBuffer.append("\r\n");
     if (FBuffer.size() >= kFlushAt) Flush();
 }
 

@@ -24,8 +24,9 @@ public:
 
     // The line (UTF-8) followed by CR LF.
     void WriteLine(std::string_view line);
-    // Lines that already end with CR LF.
-    void WriteLines(std::string_view lines);
+    // For lines built piece by piece: append the line's text to PendingText(), then EndLine().
+    std::string& PendingText() noexcept { return FBuffer; }
+    void EndLine();
     // Flushes and renames the file over the target; raises TOutputError when anything failed.
     void Commit();
 

@@ -59,13 +59,23 @@ void BM_AddRecords(benchmark::State& state) {
 
 enum Order { kRowOrder, kReverse, kRandom };
 
-void BM_FreeRecords(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const auto order = static_cast<Order>(state.range(1));
+// The indexes 0..count-1 in the order the records are freed.
+std::vector<std::size_t> FreeingSequence(int count, Order order) {
     std::vector<std::size_t> sequence(count);
     std::iota(sequence.begin(), sequence.end(), 0);
     if (order == kReverse) std::reverse(sequence.begin(), sequence.end());
     if (order == kRandom) std::shuffle(sequence.begin(), sequence.end(), std::mt19937(42));
+    return sequence;
+}
+
+const char* OrderName(Order order) {
+    return order == kRowOrder ? "row order" : order == kReverse ? "reverse" : "random";
+}
+
+void BM_FreeRecords(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const auto order = static_cast<Order>(state.range(1));
+    const std::vector<std::size_t> sequence = FreeingSequence(count, order);
     for (auto _ : state) {
         state.PauseTiming();
         auto account = std::make_unique<TParsedAccount>("bench.ofx");
@@ -80,7 +90,7 @@ void BM_FreeRecords(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);
-    state.SetLabel(order == kRowOrder ? "row order" : order == kReverse ? "reverse" : "random");
+    state.SetLabel(OrderName(order));
 }
 
 // The same heap traffic without the model: records of the same size and texts, freed in the
@@ -95,10 +105,7 @@ struct PlainRecord {
 void BM_FreePlainObjects(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const auto order = static_cast<Order>(state.range(1));
-    std::vector<std::size_t> sequence(count);
-    std::iota(sequence.begin(), sequence.end(), 0);
-    if (order == kReverse) std::reverse(sequence.begin(), sequence.end());
-    if (order == kRandom) std::shuffle(sequence.begin(), sequence.end(), std::mt19937(42));
+    const std::vector<std::size_t> sequence = FreeingSequence(count, order);
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::unique_ptr<PlainRecord>> records;
@@ -108,7 +115,7 @@ void BM_FreePlainObjects(benchmark::State& state) {
         for (std::size_t k : sequence) records[k].reset();
     }
     state.SetItemsProcessed(state.iterations() * count);
-    state.SetLabel(order == kRowOrder ? "row order" : order == kReverse ? "reverse" : "random");
+    state.SetLabel(OrderName(order));
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -1,7 +1,7 @@
 // Times the Convert writers on a large statement file: reading it alone, then writing the loaded
 // Transactions list as general CSV, POSH and CSV Mint, and its first 1,000,000 rows as XLSX (a
-// sheet's limit is 1,048,576 rows; XLS holds at most 65,536).
-//   usage: output_bench FILE [OUTPUT_FOLDER]
+// sheet's limit is 1,048,576 rows; XLS holds at most 65,536). --csv leaves XLSX out.
+//   usage: output_bench [--csv] FILE [OUTPUT_FOLDER]
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -83,14 +83,17 @@ void Report(const char* what, const Timing& t, const Timing& read, qint64 bytes)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: output_bench FILE [OUTPUT_FOLDER]\n");
+    const bool csvOnly = argc > 1 && std::string(argv[1]) == "--csv";
+    const int first = csvOnly ? 2 : 1;
+    if (argc - first < 1 || argc - first > 2) {
+        std::fprintf(stderr, "usage: output_bench [--csv] FILE [OUTPUT_FOLDER]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::string path = argv[1];
-    const QDir folder(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath());
+    const std::string path = argv[first];
+    const QDir folder(argc - first == 2 ? QString::fromLocal8Bit(argv[first + 1])
+                                        : QDir::tempPath());
 
     const Timing read = ReadAlone(path);
     std::printf("%-24s %7.3f s                  cpu %7.3f s\n", "reading alone", read.wall,
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
     TParsedFilePresenter presenter;
     presenter.Init(&transactions, &categories, &memorized, &source, &statusBar, nullptr, nullptr);
     presenter.PopulateColumnHeader();
-    presenter.ShowFile(QString::fromLocal8Bit(argv[1]), QString(), 0);
+    presenter.ShowFile(QString::fromLocal8Bit(argv[first]), QString(), 0);
     TParsedListModel& rows = *presenter.TransactionsModel();
     std::printf("%d transaction rows\n", rows.RowCount());
     std::fflush(stdout);
@@ -129,10 +132,11 @@ int main(int argc, char** argv) {
          }},
     };
     for (const auto& output : outputs) {
+        const bool xlsx = output.name == std::string("output_bench.xlsx");
+        if (xlsx && csvOnly) continue;
         const QString file = folder.filePath(QString::fromLatin1(output.name));
-        const Timing t = output.name == std::string("output_bench.xlsx")
-                             ? Measure([&] { output.write(file); })
-                             : Best([&] { output.write(file); });
+        const Timing t =
+            xlsx ? Measure([&] { output.write(file); }) : Best([&] { output.write(file); });
         Report(output.what, t, read, QFile(file).size());
         std::fflush(stdout);
         QFile::remove(file);

@@ -173,17 +173,6 @@ constexpr std::array<MonthWord, 59> kMonthWords{{
     {"Dezember", "December"},
 }};
 
-bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// Full upper-casing; on ASCII text that is the plain letter mapping.
-std::string FullUpperCase(std::string_view s) {
-    return IsAscii(s) ? text::UpperCase(s) : text::AnsiUpperCase(s);
-}
-
 static_assert(kMonthWords.size() <= 64, "one bit per month word");
 
 // The month words upper-cased once, and for every byte value the set of words that begin with
@@ -670,7 +659,7 @@ bool TDateHelper::HasMonth(std::string_view s) {
 
 std::string TDateHelper::MonthToEnglish(std::string_view s) {
     std::string result(s);
-    std::string upper = FullUpperCase(result);
+    std::string upper = text::AnsiUpperCase(result);
     uint64_t candidates = CandidateMonthWords(upper);
     const MonthWordIndex& index = MonthWords();
     for (std::size_t i = 0; i < kMonthWords.size() && candidates >> i != 0; ++i) {
@@ -679,7 +668,7 @@ std::string TDateHelper::MonthToEnglish(std::string_view s) {
         if (!word.unlessPresent.empty() && Contains(text::UpperCase(result), word.unlessPresent))
             continue;
         result = text::StringReplace(result, word.from, word.to, text::rfIgnoreCase);
-        upper = FullUpperCase(result);
+        upper = text::AnsiUpperCase(result);
         candidates = CandidateMonthWords(upper);
     }
     return result;

@@ -17,7 +17,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
+#include <limits>
+#include <optional>
 
 #include "statement/TextPrimitives.h"
 
@@ -270,6 +273,189 @@ std::string EmitNumber(std::string_view s, const Layout& layout, const Decimal& 
         }
     }
     return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain masks
+
+// The masks that the lists and files write amounts with (",0.00;-,0.00", "0.00;-0.00"): an
+// optional grouping comma, "0", and an optional point with decimal zeros; optionally a second
+// section that is the first with "-" before it, which writes what the minus sign would. Every
+// row of a large file writes several amounts, so these skip the scanning of the general path;
+// their texts are the ones the general path gives.
+struct PlainMask {
+    bool grouping = false;
+    int decimals = 0;
+};
+
+// The length of the plain section that s begins with, which ends with s or at a ";"; 0 when s
+// begins with none.
+std::size_t PlainSectionLength(std::string_view s, PlainMask& mask) {
+    std::size_t i = 0;
+    mask.grouping = !s.empty() && s[0] == ',';
+    if (mask.grouping) ++i;
+    if (i == s.size() || s[i] != '0') return 0;
+    ++i;
+    mask.decimals = 0;
+    if (i < s.size() && s[i] == '.')
+        for (++i; i < s.size() && s[i] == '0'; ++i) ++mask.decimals;
+    return i == s.size() || s[i] == ';' ? i : 0;
+}
+
+// Looked at for every amount written, so byte by byte with no calls.
+std::optional<PlainMask> PlainMaskOf(std::string_view mask) {
+    PlainMask plain;
+    const std::size_t length = PlainSectionLength(mask, plain);
+    if (length == 0) return std::nullopt;
+    if (length == mask.size()) return plain;
+    // ";-" and the first section again, which ends the mask.
+    if (mask.size() != 2 * length + 2 || mask[length + 1] != '-') return std::nullopt;
+    for (std::size_t i = 0; i < length; ++i)
+        if (mask[length + 2 + i] != mask[i]) return std::nullopt;
+    return plain;
+}
+
+// A non-negative value as decimal digits: value = 0.digits x 10^exponent, at most 17 digits (18
+// after a carry), no trailing zeros; no digits means zero.
+struct PlainDigits {
+    char digits[24];
+    int count = 0;
+    int exponent = 0;
+
+    void DropTrailingZeros() {
+        while (count > 0 && digits[count - 1] == '0') --count;
+        if (count == 0) exponent = 0;
+    }
+    // The digits of n x 10^-decimals.
+    void Set(std::uint64_t n, int decimals) {
+        const auto [end, ec] = std::to_chars(digits, digits + 20, n);
+        count = static_cast<int>(end - digits);
+        exponent = count - decimals;
+        DropTrailingZeros();
+    }
+};
+
+// Most amounts have a few decimals: a = n / 10^6 with n below 10^15. No other decimal of at most
+// 15 significant digits reads as the same double (every double of this range keeps 15 digits),
+// so n's digits are those of ToDecimal; the division is rounded as reading is. False, and d
+// unchanged, when a is not such an amount.
+bool FewDecimalDigits(double a, PlainDigits& d) {
+    if (a < 1e-5 || a >= 1e9) return false;
+    const auto n = static_cast<std::uint64_t>(a * 1e6 + 0.5);
+    if (static_cast<double>(n) / 1e6 != a) return false;
+    d.Set(n, 6);
+    return true;
+}
+
+// The digits of ToDecimal for a positive value.
+void ShortestDigits(double a, PlainDigits& d) {
+    char text[32];
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, a, std::chars_format::scientific);
+    const char* p = text;
+    d.count = 0;
+    for (; p != end && *p != 'e'; ++p)
+        if (*p != '.') d.digits[d.count++] = *p;
+    int exp10 = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exp10);
+    d.exponent = exp10 + 1;
+    d.DropTrailingZeros();
+}
+
+// RoundDigits to the given decimals.
+void RoundToDecimals(PlainDigits& d, int decimals) {
+    const int keep = d.exponent + decimals;
+    if (keep >= d.count) return;
+    if (keep < 0) {
+        d.count = 0;
+        d.exponent = 0;
+        return;
+    }
+    const bool up = d.digits[keep] >= '5';
+    d.count = keep;
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
+        if (i < 0) {
+            std::copy_backward(d.digits, d.digits + d.count, d.digits + d.count + 1);
+            d.digits[0] = '1';
+            ++d.count;
+            ++d.exponent;
+        } else {
+            ++d.digits[i];
+        }
+    }
+    d.DropTrailingZeros();
+}
+
+// Amounts that are no short decimal, such as running balances (1234.5600000000002), rounded to
+// the decimals exactly in the wider long double, for a that FewDecimalDigits turned down. No
+// decimal of six or fewer places reads as a, so no rounding boundary or midpoint of up to five
+// places lies between a and its shortest digits: both round alike. False when the product a x
+// 10^decimals would not be exact (53 bits and those of 5^decimals in a wide enough type).
+bool RoundedExactly(double a, int decimals, PlainDigits& d) {
+    if constexpr (std::numeric_limits<long double>::digits < 64) {
+        return false;
+    } else {
+        if (decimals > 4 || a < 1e-5 || a >= 1e9) return false;
+        constexpr long double kScale[] = {1, 10, 100, 1000, 10000};
+        const long double scaled = a * kScale[decimals];
+        const auto whole = static_cast<std::uint64_t>(scaled);
+        d.Set(whole + (scaled - static_cast<long double>(whole) >= 0.5L ? 1 : 0), decimals);
+        return true;
+    }
+}
+
+// A finite value in a plain mask: the digits of ToDecimal, rounded as RoundDigits does, in a
+// fixed buffer.
+std::string FormatPlain(double value, const PlainMask& mask, const FormatSettings& fs) {
+    PlainDigits d;
+    const double a = std::fabs(value);
+    if (a != 0) {
+        if (FewDecimalDigits(a, d)) {
+            RoundToDecimals(d, mask.decimals);
+        } else if (!RoundedExactly(a, mask.decimals, d)) {
+            ShortestDigits(a, d);
+            RoundToDecimals(d, mask.decimals);
+        }
+    }
+    const char* const digits = d.digits;
+    const int count = d.count;
+    const int exponent = d.exponent;
+    const auto digitAt = [&](int k) { return k >= 0 && k < count ? digits[k] : '0'; };
+    // Separators are mostly one byte; a call to copy them would cost more than the rest.
+    const auto put = [](char* p, std::string_view text) {
+        if (text.size() == 1) {
+            *p = text[0];
+            return p + 1;
+        }
+        return std::copy(text.begin(), text.end(), p);
+    };
+
+    // The common case of short texts and one-byte separators is written into a fixed buffer.
+    const int integerDigits = std::max(exponent, 0);
+    const std::string_view thousands = mask.grouping ? fs.ThousandSeparator : std::string_view();
+    const std::size_t most =
+        1 + static_cast<std::size_t>(std::max(integerDigits, 1)) * (1 + thousands.size()) +
+        fs.DecimalSeparator.size() + static_cast<std::size_t>(mask.decimals);
+    char fixed[64];
+    std::string grown;
+    if (most > sizeof fixed) grown.resize(most);
+    char* const start = most > sizeof fixed ? grown.data() : fixed;
+    char* p = start;
+    // Whatever rounds to zero is written as zero, never with a sign.
+    if (value < 0 && count > 0) *p++ = '-';
+    if (integerDigits == 0) *p++ = '0';
+    for (int k = 0; k < integerDigits; ++k) {
+        *p++ = digitAt(k);
+        const int position = integerDigits - 1 - k;  // 0 = units
+        if (position > 0 && position % 3 == 0) p = put(p, thousands);
+    }
+    if (mask.decimals > 0) {
+        p = put(p, fs.DecimalSeparator);
+        for (int j = 0; j < mask.decimals; ++j) *p++ = digitAt(exponent + j);
+    }
+    return std::string(start, p);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -533,6 +719,8 @@ DateOrder OrderOf(std::string_view mask) {
 }  // namespace
 
 std::string FormatFloat(std::string_view mask, double value, const FormatSettings& fs) {
+    if (const std::optional<PlainMask> plain = PlainMaskOf(mask); plain && std::isfinite(value))
+        return FormatPlain(value, *plain, fs);
     const Sections sections = SplitSections(mask);
     if (!HasDigitPlace(sections[0])) throw FormatError("number mask without digit places");
     if (std::isnan(value)) return "NAN";

@@ -37,17 +37,6 @@ std::string WithoutBlanks(std::string_view s) {
     return out;
 }
 
-bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// Full upper-casing; on ASCII text that is the plain letter mapping.
-std::string FullUpperCase(std::string_view s) {
-    return IsAscii(s) ? text::UpperCase(s) : text::AnsiUpperCase(s);
-}
-
 bool KeywordMatches(std::string_view keyword, std::string_view text, bool HasToBeExact,
                     bool HastoStartWith) {
     if (HasToBeExact) return keyword == text;
@@ -120,11 +109,11 @@ std::string NormalizeGeneral(std::string_view s) {
         }
         if (!dropped) kept.push_back(s[i++]);
     }
-    std::string upper = FullUpperCase(kept);
+    std::string upper = text::AnsiUpperCase(kept);
     if (upper.find("PAYMENT S") != std::string::npos) {
         kept = text::StringReplace(kept, "payment s", "payment_s",
                                    text::rfReplaceAll | text::rfIgnoreCase);
-        upper = FullUpperCase(kept);
+        upper = text::AnsiUpperCase(kept);
     }
     // Upper-casing neither adds nor removes blanks, so they can go afterwards.
     return WithoutBlanks(upper);
@@ -187,7 +176,7 @@ bool TMatchHelper::MatchNormalized(std::string_view normalized, const TKeywords&
         // An extra keyword already in the list was tested above; testing it again cannot
         // change the answer, so it needs no look-up.
         if (ExtraValue.empty()) return false;
-        const std::string extra = FullUpperCase(ExtraValue);
+        const std::string extra = text::AnsiUpperCase(ExtraValue);
         return !extra.empty() && KeywordMatches(extra, normalized, HasToBeExact, HastoStartWith);
     } catch (...) {
         return false;

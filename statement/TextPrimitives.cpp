@@ -585,6 +585,8 @@ std::string LowerCase(std::string_view s) {
     return AsciiMap(s, 'A', 'Z', 32);
 }
 std::string AnsiUpperCase(std::string_view s) {
+    // Most texts are plain ASCII, where the letter mapping alone does and needs no decoding.
+    if (SkipAscii(s, 0, s.size()) == s.size()) return UpperCase(s);
     return MapText(s, UpperUnit);
 }
 std::string AnsiLowerCase(std::string_view s) {

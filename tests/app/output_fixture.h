@@ -4,7 +4,6 @@
 // message boxes and opened files instead of showing them.
 #pragma once
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,50 +19,19 @@
 #include "statement/DateSerial.h"
 #include "statement/FormatSettings.h"
 #include "statement/ParsedTransaction.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/RegionalSettings.h"
 
 namespace output_test {
 
-inline FormatSettings EnglishSettings() {
-    FormatSettings fs;
-    fs.DecimalSeparator = ".";
-    fs.ThousandSeparator = ",";
-    fs.DateSeparator = "/";
-    fs.ListSeparator = ",";
-    fs.ShortDateFormat = "m/d/yyyy";
-    return fs;
-}
-
-inline FormatSettings GermanSettings() {
-    FormatSettings fs;
-    fs.DecimalSeparator = ",";
-    fs.ThousandSeparator = ".";
-    fs.DateSeparator = ".";
-    fs.ListSeparator = ";";
-    fs.ShortDateFormat = "dd/mm/yyyy";
-    return fs;
-}
+using test_support::EnglishSettings;
+using test_support::GermanSettings;
 
 inline TDate Day(int year, int month, int day) {
     TDate date = 0;
     TryEncodeDate(year, month, day, date);
     return date + 13.0 / 24;  // as the date recognition delivers them
 }
-
-class RecordingDesktop : public IDesktopServices {
-public:
-    struct Box {
-        QString Text;
-        unsigned Flags;
-    };
-    int MessageBox(const QString& text, const QString&, unsigned flags) override {
-        Boxes.push_back({text, flags});
-        return IDOK;
-    }
-    void OpenUrl(const QUrl& url) override { Opened.push_back(url.toLocalFile()); }
-
-    std::vector<Box> Boxes;
-    std::vector<QString> Opened;
-};
 
 // The regional settings, the clean switch and the desktop, restored when the test ends.
 class OutputEnvironment {
@@ -273,14 +241,6 @@ inline std::unique_ptr<OutputLists> ManyTransactions(int count) {
     }
     lists->Show();
     return lists;
-}
-
-// The report and the clipboard need a (headless) GUI application; one for the whole test run.
-inline void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "output_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
 }
 
 inline QByteArray ReadAll(const QString& path) {

@@ -21,6 +21,9 @@
 #include "statement/DateSerial.h"
 #include "statement/FormatSettings.h"
 #include "statement/ParsedTransaction.h"
+#include "tests/support/Dates.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/RegionalSettings.h"
 
 // The application object lives from before the first test to after the last one, and is gone
 // before the process ends, as Qt wants.
@@ -43,22 +46,6 @@ inline QApplication& App() {
     return *QtEnvironment::Application;
 }
 
-class RecordingDesktop : public IDesktopServices {
-public:
-    struct Box {
-        QString Text;
-        unsigned Flags;
-    };
-    int MessageBox(const QString& text, const QString&, unsigned flags) override {
-        Boxes.push_back({text, flags});
-        return IDOK;
-    }
-    void OpenUrl(const QUrl& url) override { Opened.push_back(url); }
-
-    std::vector<Box> Boxes;
-    std::vector<QUrl> Opened;
-};
-
 // Milliseconds that only the test moves; Step is added at every reading.
 struct ManualClock {
     static inline std::int64_t Now = 1'000'000;
@@ -70,21 +57,7 @@ struct ManualClock {
     }
 };
 
-inline TDate Day(int year, int month, int day) {
-    TDate value = 0;
-    EXPECT_TRUE(TryEncodeDate(year, month, day, value));
-    return value;
-}
-
-inline FormatSettings EnglishSettings() {
-    FormatSettings fs;
-    fs.DecimalSeparator = ".";
-    fs.ThousandSeparator = ",";
-    fs.DateSeparator = "/";
-    fs.ListSeparator = ",";
-    fs.ShortDateFormat = "m/d/yyyy";
-    return fs;
-}
+using test_support::EnglishSettings;
 
 // The row ranges of every rowsInserted or rowsRemoved of a model, and its resets.
 class RowSignals {

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include "output_fixture.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(ClipboardTest, EachListGivesItsCheckedRowsAsTabSeparatedLines) {
 }
 
 TEST(ClipboardTest, CopyPutsThePagesTextOnTheClipboard) {
-    EnsureApplication();
+    TestApplication();
     OutputEnvironment environment(EnglishSettings());
     auto lists = SampleLists();
     ASSERT_TRUE(CopyToClipboard(TListKind::Categories, lists->Source(), false));

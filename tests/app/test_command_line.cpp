@@ -11,15 +11,12 @@
 
 #include "app/command_line.h"
 #include "app/program_start.h"
+#include "tests/support/ProgramArguments.h"
 
 namespace {
 
 void SetArguments(const QStringList& arguments) {
-    std::vector<QByteArray> bytes{"brovane"};
-    for (const QString& argument : arguments) bytes.push_back(QFile::encodeName(argument));
-    std::vector<const char*> argv;
-    for (const QByteArray& b : bytes) argv.push_back(b.constData());
-    SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    SetProgramArguments(arguments);
     SkipCommandLine = false;
 }
 

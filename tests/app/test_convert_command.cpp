@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "output_fixture.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(ConvertCommandTest, RunsThePagesWriterAndOpensTheFileWhenAsked) {
         for (bool open : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (open ? " opened" : " not opened"));
             OutputEnvironment environment(EnglishSettings());
-            if (c.kind == TOutputKind::PDF) EnsureApplication();
+            if (c.kind == TOutputKind::PDF) TestApplication();
             auto lists = SampleLists();
             QTemporaryDir dir;
             const QString path = dir.filePath(QString::fromLatin1(c.name));
@@ -102,14 +103,16 @@ TEST(ConvertCommandTest, RunsThePagesWriterAndOpensTheFileWhenAsked) {
             options.OpenAfterSave = open;
             EXPECT_TRUE(ConvertToFile(path, c.page, lists->Source(), options));
             EXPECT_TRUE(ReadAll(path).startsWith(c.start));
-            EXPECT_EQ(environment.Desktop.Opened,
-                      open ? std::vector<QString>{path} : std::vector<QString>{});
+            ASSERT_EQ(environment.Desktop.Opened.size(), open ? 1u : 0u);
+            if (open) {
+                EXPECT_EQ(environment.Desktop.Opened[0].toLocalFile(), path);
+            }
         }
     }
 }
 
 TEST(ConvertCommandTest, AFailureIsReportedAndNothingIsOpened) {
-    EnsureApplication();
+    TestApplication();
     for (TOutputKind kind : {TOutputKind::CSV, TOutputKind::POSH, TOutputKind::CSVMint,
                              TOutputKind::XLS, TOutputKind::XLSX, TOutputKind::PDF}) {
         OutputEnvironment environment(EnglishSettings());
@@ -159,7 +162,7 @@ TEST(ConvertCommandTest, EachConvertSetsTheCleanSwitch) {
 }
 
 TEST(ConvertCommandTest, ThePdfHoldsTheCheckedRows) {
-    EnsureApplication();
+    TestApplication();
     OutputEnvironment environment(EnglishSettings());
     auto lists = SampleLists();
     QTemporaryDir dir;

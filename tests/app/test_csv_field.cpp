@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/CSVParser.h"
 #include "statement/FormatSettings.h"
@@ -71,6 +73,66 @@ TEST(CsvFieldTest, TheCommaLayoutQuotesOnlyWhatCouldShiftItsColumns) {
         std::string field = "x,";  // appended after what a line holds already
         AppendCommaField(field, c.in, c.clean);
         EXPECT_EQ(field, std::string("x,") + c.out);
+    }
+}
+
+// Fields are looked at several bytes at a time: a byte that needs quotes must be found at every
+// position of fields of every length, and bytes close to those (other control characters,
+// neighbours in the code table, UTF-8 bytes) must not be taken for them.
+TEST(CsvFieldTest, ABytePutsAFieldInQuotesWhereverItStands) {
+    const std::string nearMisses = "a!#\x0B\x0C\x0E+-/:<\x7F\xC3\xA9\x80\xFF 9";
+    const auto quoted = [](const std::string& s) {
+        std::string out = "\"";
+        for (const char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return out + "\"";
+    };
+    for (const std::string sep : {",", ";", ".", "\t", "\xC2\xB7"}) {
+        std::string plain;
+        for (const char c : nearMisses)
+            if (sep.find(c) == std::string::npos) plain += c;
+        for (std::size_t n = 1; n <= 20; ++n) {
+            std::string base;
+            for (std::size_t i = 0; i < n; ++i) base += plain[i % plain.size()];
+            SCOPED_TRACE("sep " + sep + ", " + std::to_string(n) + " bytes");
+            EXPECT_EQ(EncodeCSVField(base, sep, false), base);
+            for (const std::string& special :
+                 {std::string("\""), std::string("\r"), std::string("\n"), sep}) {
+                for (std::size_t at = 0; at + special.size() <= n; ++at) {
+                    const std::string s =
+                        base.substr(0, at) + special + base.substr(at + special.size());
+                    EXPECT_EQ(EncodeCSVField(s, sep, false), quoted(s)) << "at " << at;
+                }
+            }
+        }
+    }
+}
+
+// A whole line is the fields encoded one by one and joined, appended to what the buffer holds.
+TEST(CsvFieldTest, ALineIsItsFieldsEncodedAndJoined) {
+    const std::vector<std::string> fields{"",
+                                          "1",
+                                          "Smith, J.",
+                                          "a;b",
+                                          "",
+                                          "say \"hi\"",
+                                          "line1\r\nline2",
+                                          "12.5",
+                                          "123456789012",
+                                          "Caf\xC3\xA9 \xE2\x82\xAC",
+                                          "a\xC2\xB7"
+                                          "b",
+                                          ""};
+    const std::vector<std::string_view> views(fields.begin(), fields.end());
+    for (const std::string sep : {",", ";", ".", "\xC2\xB7"}) {
+        for (const bool clean : {false, true}) {
+            SCOPED_TRACE("sep " + sep + (clean ? " clean" : " quote"));
+            std::string expected = "kept";
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                expected += (i > 0 ? sep : "") + EncodeCSVField(fields[i], sep, clean);
+            std::string line = "kept";
+            AppendCSVLine(line, views, sep, clean);
+            EXPECT_EQ(line, expected);
+        }
     }
 }
 

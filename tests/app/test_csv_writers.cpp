@@ -160,8 +160,8 @@ TEST(CsvWritersTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_TRUE(Entries(dir).isEmpty());
 }
 
-// Large lists are formatted in blocks: the file must still be the list's lines in display order,
-// and a row that cannot be written anywhere in it must fail the whole file.
+// A large list reuses its buffers from row to row: the file must still be the list's lines in
+// display order, and a row that cannot be written anywhere in it must fail the whole file.
 TEST(CsvWritersTest, ALargeListIsWrittenAsItsLineBuildersGiveIt) {
     OutputEnvironment environment(GermanSettings());
     auto lists = ManyTransactions(40000);

@@ -42,6 +42,10 @@
 #include "app/utils.h"
 #include "localisation/translator.h"
 #include "statement/DateHelper.h"
+#include "tests/support/ProgramArguments.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestApplication.h"
 
 // Qt's own test library routes key presses through the shortcut map with this.
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
@@ -49,15 +53,6 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
                                                bool autorep, ushort count);
 
 namespace {
-
-// Never destroyed: Qt's own globals may already be gone when static objects are.
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "app_test_main_window";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 const QString kOpenFilter =
     QStringLiteral("(Quicken, MSMoney QIF) (*.QIF *.qif *.QMTF *.qmtf);;All Files (*)");
@@ -68,37 +63,6 @@ const char kThreePayments[] =
     "!Type:Bank\nD02/01/2020\nT-1.00\nPBakery\n^\nD02/02/2020\nT-2.00\nPKiosk\n^\n"
     "D02/03/2020\nT-3.00\nPTaxi\n^\n";
 const char kTwoCategories[] = "!Type:Cat\nNFood\nDGroceries\nE\n^\nNSalary\nI\n^\n";
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QString& value)
-        : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnv() {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    QByteArray FOld;
-    bool FHad;
-};
-
-class RecordingDesktop : public IDesktopServices {
-public:
-    int MessageBox(const QString& text, const QString&, unsigned) override {
-        Boxes.push_back(text);
-        return IDOK;
-    }
-    void OpenUrl(const QUrl& url) override { Opened.push_back(url); }
-
-    std::vector<QString> Boxes;
-    std::vector<QUrl> Opened;
-};
 
 // Answers the dialogs from a script (cancel once it runs out) and notes every showing.
 class ScriptedDialogs : public IFileDialogs {
@@ -133,15 +97,6 @@ void Idle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-// The program's arguments after its name, as main hands them over.
-void SetArguments(const QStringList& arguments) {
-    std::vector<QByteArray> bytes{"brovane"};
-    for (const QString& argument : arguments) bytes.push_back(QFile::encodeName(argument));
-    std::vector<const char*> argv;
-    for (const QByteArray& b : bytes) argv.push_back(b.constData());
-    SetCommandLine(static_cast<int>(argv.size()), argv.data());
-}
-
 QByteArray Contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -150,7 +105,7 @@ QByteArray Contents(const QString& path) {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        TestApplication();
         ASSERT_TRUE(FHome.isValid());
         FConfigHome.emplace("XDG_CONFIG_HOME", ConfigFolder());
         FHomeEnv.emplace("HOME", FHome.path());
@@ -160,7 +115,7 @@ protected:
     }
 
     void TearDown() override {
-        SetArguments({});
+        SetProgramArguments({});
         SkipCommandLine = false;
         SetDesktopServices(FOldDesktop);
         FinalizeBusinessModel();
@@ -441,8 +396,8 @@ TEST_F(MainWindowTest, RefusedSettingsWriteIsReportedOnceAndTheWindowStillCloses
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(FDesktop.Boxes.size(), 1u);
-    EXPECT_TRUE(FDesktop.Boxes[0].startsWith("Unable to write to"))
-        << FDesktop.Boxes[0].toStdString();
+    EXPECT_TRUE(FDesktop.Boxes[0].Text.startsWith("Unable to write to"))
+        << FDesktop.Boxes[0].Text.toStdString();
 }
 
 TEST_F(MainWindowTest, FirstIdleMomentOpensTheDialogOnce) {
@@ -510,7 +465,7 @@ TEST_F(MainWindowTest, MissingFilesAreSkippedSilentlyAndUnreadableOnesReported) 
     Browse(*window, {missing, unreadable, a, missing});
     EXPECT_EQ(Transactions().RowCount(), 2);
     ASSERT_EQ(FDesktop.Boxes.size(), 1u);
-    EXPECT_EQ(FDesktop.Boxes[0], PresenterTexts::CannotOpenFile);
+    EXPECT_EQ(FDesktop.Boxes[0].Text, PresenterTexts::CannotOpenFile);
     // The box shows each chosen path in turn, the missing one last.
     EXPECT_EQ(Control<QLineEdit>(*window, "edFileName")->text(), missing);
     EXPECT_EQ(TabText(*window, "pcContents", "tsTransactions"), "Transactions (2)");
@@ -750,7 +705,7 @@ TEST_F(MainWindowTest, CommandLineFilesAreLoadedAtStartInPlaceOfTheDialog) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        SetArguments(c.Arguments);
+        SetProgramArguments(c.Arguments);
         SkipCommandLine = c.UpdateFailed;
         const std::size_t dialogsBefore = FDialogs.Requests.size();
         auto window = Start();
@@ -878,7 +833,7 @@ TEST_F(OutputCommandsTest, ACsvMintFileIsAnnouncedAndAFailedWriteReported) {
 
     w.btSaveClick();
     ASSERT_EQ(FDesktop.Boxes.size(), 2u);
-    EXPECT_EQ(FDesktop.Boxes[1], PresenterTexts::CannotSaveToFile);
+    EXPECT_EQ(FDesktop.Boxes[1].Text, PresenterTexts::CannotSaveToFile);
 }
 
 TEST_F(OutputCommandsTest, CopyPutsTheShownListsCheckedRowsOnTheClipboard) {

@@ -13,17 +13,9 @@
 #include "app/ReportTemplate.h"
 #include "app/TransactionPrinter.h"
 #include "statement/ParsedTransaction.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_report_layout";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's exit routines crash when the application goes with the statics.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Two millimetres per character, four per line: wrapping is easy to work out by hand.
 class GridMeasure : public ITextMeasure {
@@ -110,7 +102,7 @@ QString BandText(const PreparedReport& report, const PlacedBand& b, int page) {
 
 class ReportLayoutTest : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { TestApplication(); }
     FormatSettings fs;
     GridMeasure grid;
 };

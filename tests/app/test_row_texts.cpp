@@ -217,6 +217,70 @@ TEST_F(RowTextTest, CategoryAndMemorizedCells) {
     EXPECT_EQ(MemorizedCellText(M, mcType, kMasks), "KP");
 }
 
+// The writers fill one cells object for every row of a file. Whatever came before (a row of the
+// same date, another date mask, a row without a date, another list's row, a header), each fill
+// must give the texts of the row's cells.
+TEST_F(RowTextTest, OneCellsObjectFollowsEveryFill) {
+    const TDisplayMasks otherDate{"dd/mm/yyyy", "0.00;(0.00)", "0.0"};
+    TParsedTransaction first, sameDay, later, undated;
+    first.SetDate(Day(2010, 1, 25));
+    first.SetPayee("A payee long enough to live outside the string");
+    first.SetAmount(-1234.5);
+    sameDay.SetDate(Day(2010, 1, 25));
+    sameDay.SetAmount(7);
+    later.SetDate(Day(2011, 2, 3));
+    later.SetMemo("memo");
+    TParsedCategory category;
+    category.SetName("Name in the date column's place");
+    category.SetBudget(12);
+    enum class Fill { Transaction, Category, Memorized, Header };
+    const struct Step {
+        Fill fill;
+        const TParsedTransaction* T;
+        const TDisplayMasks* masks;
+    } steps[] = {
+        {Fill::Transaction, &first, &kMasks},      {Fill::Transaction, &sameDay, &kMasks},
+        {Fill::Transaction, &sameDay, &otherDate}, {Fill::Transaction, &first, &kMasks},
+        {Fill::Transaction, &undated, &kMasks},    {Fill::Transaction, &first, &kMasks},
+        {Fill::Category, nullptr, &kMasks},        {Fill::Transaction, &sameDay, &kMasks},
+        {Fill::Memorized, &later, &kMasks},        {Fill::Transaction, &first, &kMasks},
+        {Fill::Header, nullptr, &kMasks},          {Fill::Transaction, &sameDay, &kMasks},
+        {Fill::Transaction, &later, &otherDate},   {Fill::Transaction, &later, &otherDate},
+    };
+    TRowCells cells;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        const Step& step = steps[i];
+        QStringList expected;
+        switch (step.fill) {
+            case Fill::Transaction:
+                cells.FillTransaction(step.T, *step.masks);
+                for (int column = 0; column < tcColumnCount; ++column)
+                    expected.append(TransactionCellText(*step.T, column, *step.masks));
+                break;
+            case Fill::Category:
+                cells.FillCategory(&category, *step.masks);
+                for (int column = 0; column < ccColumnCount; ++column)
+                    expected.append(CategoryCellText(category, column, *step.masks));
+                break;
+            case Fill::Memorized:
+                cells.FillMemorized(step.T, *step.masks);
+                for (int column = 0; column < mcColumnCount; ++column)
+                    expected.append(MemorizedCellText(*step.T, column, *step.masks));
+                break;
+            case Fill::Header:
+                cells.FillTransaction(nullptr, *step.masks);
+                for (int column = 0; column < tcColumnCount; ++column)
+                    expected.append(ColumnCaption(TListKind::Transactions, column));
+                break;
+        }
+        QStringList filled;
+        for (const std::string_view cell : cells)
+            filled.append(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
+        EXPECT_EQ(filled, expected);
+    }
+}
+
 TEST_F(RowTextTest, InvalidMaskRaises) {
     TParsedTransaction T;
     T.SetAmount(1);

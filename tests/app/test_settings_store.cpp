@@ -14,6 +14,7 @@
 #include "app/settings_helper.h"
 #include "app/utils.h"
 #include "statement/FormatSettings.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -32,29 +33,6 @@ QStringList EntriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                                   QDir::Name);
 }
-
-// Sets or unsets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<QString> value)
-        : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name)) {
-        if (value)
-            qputenv(name, value->toUtf8());
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    QByteArray FOld;
-    bool FHad;
-};
 
 class SettingsStoreTest : public ::testing::Test {
 protected:

@@ -5,39 +5,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <map>
 #include <vector>
 
 #include "app/SpreadsheetWriter.h"
 #include "output_fixture.h"
+#include "tests/support/WorkbookReadBack.h"
 
 namespace {
 
 using namespace output_test;
 
-struct Sheet {
-    int sheets = 0;
-    int rows = 0;
-    std::map<int, QJsonArray> cells;  // 0-based row -> [[kind, value, format], ...]
-};
-
 Sheet ReadBack(const QString& reader, const QString& path, const QList<int>& rows = {}) {
     QStringList args{QStringLiteral(BROVANE_TEST_DATA_DIR "/read_workbook.py"), reader, path};
     for (int r : rows) args << QString::number(r);
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), args);
-    const bool finished = python.waitForFinished(180000);
-    EXPECT_TRUE(finished && python.exitCode() == 0) << python.readAllStandardError().data();
-    const QJsonObject json = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-    Sheet sheet;
-    sheet.sheets = json.value("sheets").toInt();
-    sheet.rows = json.value("rows").toInt();
-    const QJsonObject cells = json.value("cells").toObject();
-    for (auto it = cells.begin(); it != cells.end(); ++it)
-        sheet.cells[it.key().toInt()] = it.value().toArray();
-    return sheet;
+    return RunWorkbookReader(args);
 }
 
 // An expected cell: its kind and value (formats are checked separately).

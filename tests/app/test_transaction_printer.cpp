@@ -23,17 +23,9 @@
 #include "app/utils.h"
 #include "statement/FormatSettings.h"
 #include "statement/ParsedTransaction.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_transaction_printer";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's exit routines crash when the application goes with the statics.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 QString RunTool(const QString& program, const QStringList& args) {
     QProcess p;
@@ -60,7 +52,7 @@ void Put(const QString& path, const QByteArray& bytes) {
 class TransactionPrinterTest : public ::testing::Test {
 protected:
     // The widgets of derived fixtures need the application first.
-    TransactionPrinterTest() { App(); }
+    TransactionPrinterTest() { TestApplication(); }
     void SetUp() override {
         saved = DefaultFormatSettings();
         DefaultFormatSettings() = FormatSettings{};

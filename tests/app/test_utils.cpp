@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/utils.h"
+#include "tests/support/RecordingDesktop.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -23,45 +25,6 @@ void Put(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<QString> value)
-        : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name)) {
-        if (value)
-            qputenv(name, value->toUtf8());
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    QByteArray FOld;
-    bool FHad;
-};
-
-class RecordingDesktop : public IDesktopServices {
-public:
-    struct Box {
-        QString Text, Caption;
-        unsigned Flags;
-    };
-    int MessageBox(const QString& text, const QString& caption, unsigned flags) override {
-        Boxes.push_back({text, caption, flags});
-        return Answer;
-    }
-    void OpenUrl(const QUrl& url) override { Opened.push_back(url); }
-
-    std::vector<Box> Boxes;
-    std::vector<QUrl> Opened;
-    int Answer = IDOK;
-};
 
 class UtilsTest : public ::testing::Test {
 protected:

@@ -9,14 +9,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <limits>
-#include <map>
 #include <vector>
 
 #include "app/XlsFile.h"
+#include "tests/support/WorkbookReadBack.h"
 
 namespace {
 
@@ -67,28 +66,10 @@ for out in cells.values():
 print(json.dumps({"sheets": sheets, "rows": rows, "cells": cells}))
 )PY";
 
-struct Sheet {
-    int sheets = 0;
-    int rows = 0;
-    std::map<int, QJsonArray> cells;  // 0-based row -> [[kind, value, format], ...]
-};
-
 Sheet ReadBack(const QString& path, const QList<int>& rows = {}) {
     QStringList args{QStringLiteral("-c"), QString::fromUtf8(ReaderScript), path};
     for (int r : rows) args << QString::number(r);
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), args);
-    const bool finished = python.waitForFinished(120000);
-    const QByteArray errors = python.readAllStandardError();
-    EXPECT_TRUE(finished && python.exitCode() == 0) << errors.toStdString();
-    const QJsonObject json = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-    Sheet sheet;
-    sheet.sheets = json.value("sheets").toInt();
-    sheet.rows = json.value("rows").toInt();
-    const QJsonObject cells = json.value("cells").toObject();
-    for (auto it = cells.begin(); it != cells.end(); ++it)
-        sheet.cells[it.key().toInt()] = it.value().toArray();
-    return sheet;
+    return RunWorkbookReader(args);
 }
 
 // An expected cell: kind "text", "number", "date" (ISO text) or "empty"; value; number format.

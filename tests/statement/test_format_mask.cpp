@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iomanip>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "statement/FormatMask.h"
 
@@ -54,6 +59,13 @@ TEST(FormatFloat, EnglishSettings) {
         {",0.00;-,0.00", 999.999, "1,000.00"},
         {"0.00;(0.00)", -12.5, "(12.50)"},
         {"0.00;(0.00)", 12.5, "12.50"},
+        // The negative section decides the grouping and the decimals of negative values.
+        {"0.00;-,0.00", -1234.5, "-1,234.50"},
+        {",0.00;-0.00", -1234.5, "-1234.50"},
+        {",0.00;-,0.000", -1.5, "-1.500"},
+        {"0.00;-0.00 ", -1.5, "-1.50 "},
+        {"00.00;-00.00", 1.5, "01.50"},
+        {"0.0#;-0.0#", -1.5, "-1.5"},
         {"#.00;-#.00", 0.5, ".50"},
         {"#.00;-#.00", -0.5, "-.50"},
         {"0;-0", 2.5, "3"},
@@ -147,6 +159,57 @@ TEST(FormatFloat, GermanSettings) {
     const FormatSettings fs = German();
     for (const auto& c : cases)
         EXPECT_EQ(FormatFloat(c.mask, c.value, fs), c.text) << c.mask << " with " << c.value;
+}
+
+// The amount masks of the lists and files are written without scanning the mask; a third section
+// that writes zero as the first section would sends the same mask down the general path, which
+// must give the same text for every finite value.
+TEST(FormatFloat, AmountMasksWriteWhatTheGeneralPathWrites) {
+    std::vector<double> values = {0.0, -0.0, 0.005, -0.005, 0.0049999999999999, 2.675, 1.005, 9.995,
+                                  -999.995, 0.49999999999999994, 0.1 + 0.2, 0.00005, 999.99995,
+                                  1e15, -1e15, 999999999999999.5, 999999999.995,
+                                  // Just below a midpoint, where a product in double would
+                                  // round up to it.
+                                  113080655.63499999, 21542695.224999998, 86081650.524999991, 1e9,
+                                  0.00001, 0.0000099999999999999991, 123456789012345678.0, 1e300,
+                                  1e-300, std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::denorm_min()};
+    std::mt19937_64 random(20240115);
+    std::uniform_int_distribution<long long> cents(-100000000000, 100000000000);
+    std::uniform_int_distribution<int> places(0, 6);
+    std::uniform_int_distribution<int> exponents(-12, 20);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    double tenths[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    double balance = 0;
+    for (int i = 0; i < 20000; ++i) {
+        // Running sums of amounts are seldom the double nearest to a decimal.
+        balance += static_cast<double>(cents(random) / 1000) / 100;
+        values.push_back(balance);
+        values.push_back(balance / 1e4);
+        values.push_back(static_cast<double>(cents(random)) / 100);
+        // Halfway between two texts in decimal, most of them not in binary.
+        values.push_back((static_cast<double>(cents(random) / 10) + 0.5) / tenths[places(random)]);
+        values.push_back(mantissa(random) * std::pow(10.0, exponents(random)));
+        const double any = std::bit_cast<double>(bits(random));
+        if (std::isfinite(any)) values.push_back(any);
+    }
+    FormatSettings spaced = English();
+    spaced.ThousandSeparator = "\xC2\xA0";
+    FormatSettings ungrouped = German();
+    ungrouped.ThousandSeparator = "";
+    const char* masks[] = {",0.00;-,0.00", ",0.0000;-,0.0000",  "0.00;-0.00", "0.00", ",0",
+                           "0.",           "0.000000;-0.000000"};
+    for (const FormatSettings& fs : {English(), German(), spaced, ungrouped}) {
+        for (const char* mask : masks) {
+            const std::string first = std::string(mask).substr(0, std::string(mask).find(';'));
+            const std::string general = first + ";-" + first + ";" + first;
+            for (const double value : values) {
+                ASSERT_EQ(FormatFloat(mask, value, fs), FormatFloat(general, value, fs))
+                    << mask << " with " << std::setprecision(17) << value;
+            }
+        }
+    }
 }
 
 TEST(FormatFloat, InvalidMasks) {

@@ -15,16 +15,11 @@
 #include "statement/ParsedTransaction.h"
 #include "statement/ParserHelper.h"
 #include "statement/TextDecoding.h"
+#include "tests/support/Dates.h"
 
 namespace {
 
 const std::filesystem::path kSamples = BROVANE_SAMPLES_DIR;
-
-TDate Day(int y, int m, int d) {
-    TDate date = 0;
-    EXPECT_TRUE(TryEncodeDate(y, m, d, date));
-    return date;
-}
 
 class OFXSamples : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "statement/ParsedTransaction.h"
 #include "statement/ParserHelper.h"
 #include "statement/TextDecoding.h"
+#include "tests/support/Dates.h"
 
 namespace {
 
@@ -57,12 +58,6 @@ std::unique_ptr<SampleRead> ReadSample(const fs::path& path) {
         },
         [] {}, "m/d/y", "");
     return read;
-}
-
-TDate Day(int y, int m, int d) {
-    TDate date = 0;
-    TryEncodeDate(y, m, d, date);
-    return date;
 }
 
 TDate FixedNow() {

@@ -13,16 +13,11 @@
 #include "statement/ParsedTransaction.h"
 #include "statement/QIFParser.h"
 #include "statement/TextDecoding.h"
+#include "tests/support/Dates.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-TDate Day(int y, int m, int d) {
-    TDate date = 0;
-    EXPECT_TRUE(TryEncodeDate(y, m, d, date));
-    return date;
-}
 
 class QIFWriterTest : public ::testing::Test {
 protected:

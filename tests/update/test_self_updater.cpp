@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScopedEnv.h"
 #include "update/self_updater.h"
 
 using namespace std::chrono_literals;
@@ -67,28 +68,6 @@ private:
     std::function<void(std::chrono::milliseconds)> FOnWait;
     std::chrono::milliseconds FNow{0};
     TUpdateWait FPrevious;
-};
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<QByteArray> value)
-        : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name)) {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    QByteArray FOld;
-    bool FHad;
 };
 
 // A folder that other users may enter, for programs that run as another user.
@@ -325,7 +304,7 @@ TEST(StartMe, StartsTheProgramAsTheUserWhoRanTheUpdate) {
     const QString program = UserIdProgram(folder);
     const bool root = geteuid() == 0;
     ScopedEnv pkexec("PKEXEC_UID", std::nullopt);
-    ScopedEnv sudo("SUDO_UID", root ? std::optional<QByteArray>("65534") : std::nullopt);
+    ScopedEnv sudo("SUDO_UID", root ? std::optional<QString>("65534") : std::nullopt);
     FakeWait wait;
 
     EXPECT_TRUE(TSelfUpdater::StartMe(program));
@@ -349,9 +328,9 @@ TEST(StartMe, RootWithoutAnInvokingUserStartsNothing) {
     if (geteuid() != 0) GTEST_SKIP() << "only a root process changes the user";
     OpenFolder folder;
     const QString program = UserIdProgram(folder);
-    for (const std::optional<QByteArray>& uid :
-         {std::optional<QByteArray>(), std::optional<QByteArray>("0"),
-          std::optional<QByteArray>("x12"), std::optional<QByteArray>("4000000000")}) {
+    for (const std::optional<QString>& uid :
+         {std::optional<QString>(), std::optional<QString>("0"), std::optional<QString>("x12"),
+          std::optional<QString>("4000000000")}) {
         ScopedEnv pkexec("PKEXEC_UID", std::nullopt);
         ScopedEnv sudo("SUDO_UID", uid);
         FakeWait wait;

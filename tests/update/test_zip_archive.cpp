@@ -15,16 +15,6 @@ namespace {
 
 using namespace zip_test;
 
-// Expects a call to raise Exception (not one of its file-error kinds) with exactly this message.
-void ExpectError(const std::function<void()>& call, const std::string& message) {
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected \"" << message << "\"";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.what(), message);
-    }
-}
-
 std::string ReadEntry(TZipArchive& archive, const std::string& name, std::size_t piece = 4096) {
     const std::unique_ptr<TStream> stream = archive.OpenFile(name);
     if (!stream) return "<missing>";

@@ -13,15 +13,6 @@ namespace {
 
 using namespace zip_test;
 
-void ExpectError(const std::function<void()>& call, const std::string& message) {
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected \"" << message << "\"";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.what(), message);
-    }
-}
-
 // One step of writing an archive: a file with its content, or a folder (folder set).
 struct Step {
     std::string name;

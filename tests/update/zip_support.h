@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -113,6 +114,16 @@ inline std::string Deflate(const std::string& bytes) {
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;
+}
+
+// Expects a call to raise Exception (not one of its file-error kinds) with exactly this message.
+inline void ExpectError(const std::function<void()>& call, const std::string& message) {
+    try {
+        call();
+        ADD_FAILURE() << "no exception, expected \"" << message << "\"";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.what(), message);
+    }
 }
 
 // Reads a stream to its end in pieces of the given size.
