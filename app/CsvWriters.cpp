@@ -65,6 +65,12 @@ const TParsedCategory* CategoryOfRow(const TParsedListModel& list, int row) {
     return list.Category(row);
 }
 
+// A record without a date gets an empty date field: 0 would print as 30 December 1899, an
+// invented date that the importing program would take at face value.
+std::string DateText(std::string_view mask, TDate date, const FormatSettings& fs) {
+    return date == 0 ? std::string() : FormatDateTime(mask, date, fs);
+}
+
 void WritePOSH(const QString& aFileName, const TParsedListModel& transactions) {
     const FormatSettings& fs = DefaultFormatSettings();
     const bool clean = CleanForQuotes;
@@ -75,7 +81,7 @@ void WritePOSH(const QString& aFileName, const TParsedListModel& transactions) {
         const TParsedTransaction* T = transactions.Transaction(row);
         if (T == nullptr || !transactions.IsChecked(row)) continue;
         line.clear();
-        AppendCommaField(line, FormatDateTime("dd/mm/yyyy", T->Date(), fs), clean);
+        AppendCommaField(line, DateText("dd/mm/yyyy", T->Date(), fs), clean);
         line += ',';
         AppendCommaField(line, FormatFloat("0.00;-0.00", T->Amount(), fs), clean);
         line += ',';
@@ -171,7 +177,7 @@ void WriteCSVMintFile(const QString& aFileName, const TParsedListModel& transact
     for (int row = 0; row < transactions.RowCount(); ++row) {
         const TParsedTransaction* T = transactions.Transaction(row);
         if (T == nullptr || !transactions.IsChecked(row)) continue;
-        const std::string date = FormatDateTime("m/dd/yyyy", T->Date(), fs);
+        const std::string date = DateText("m/dd/yyyy", T->Date(), fs);
         const std::string description = MintDescription(*T);
         const std::string amount = FormatFloat("0.00;-0.00", std::abs(T->Amount()), fs);
         const std::string category = T->RawJustCategory();
