@@ -5,25 +5,16 @@
 #include <vector>
 
 #include "statement/FormatMask.h"
+#include "statement/MaskSyntax.h"
 
 namespace {
 
-bool IsQuote(char c) {
-    return c == '"' || c == '\'';
-}
-
-std::size_t SkipQuoted(std::string_view s, std::size_t i) {
-    const std::size_t close = s.find(s[i], i + 1);
-    if (close == std::string_view::npos) throw FormatError("unterminated quote in mask");
-    return close + 1;
-}
+using mask_syntax::IsQuote;
+using mask_syntax::SkipQuoted;
+using mask_syntax::Upper;
 
 bool IsExponentAt(std::string_view s, std::size_t i) {
     return (s[i] == 'e' || s[i] == 'E') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-');
-}
-
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
 // Bytes of the UTF-8 sequence that starts with lead.
@@ -37,18 +28,8 @@ std::size_t SequenceLength(char lead) {
 
 std::vector<std::string_view> SplitSections(std::string_view mask) {
     std::vector<std::string_view> sections;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < mask.size();) {
-        if (IsQuote(mask[i])) {
-            i = SkipQuoted(mask, i);
-        } else if (mask[i] == ';') {
-            sections.push_back(mask.substr(start, i - start));
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    sections.push_back(mask.substr(start));
+    mask_syntax::ForEachSection(mask,
+                                [&](std::string_view section) { sections.push_back(section); });
     return sections;
 }
 

@@ -22,24 +22,14 @@
 #include <limits>
 #include <optional>
 
+#include "statement/MaskSyntax.h"
 #include "statement/TextPrimitives.h"
 
 namespace {
 
-bool IsQuote(char c) {
-    return c == '"' || c == '\'';
-}
-
-// Index just past the quoted literal that starts at i (mask[i] is the quote).
-std::size_t SkipQuoted(std::string_view mask, std::size_t i) {
-    const std::size_t close = mask.find(mask[i], i + 1);
-    if (close == std::string_view::npos) throw FormatError("unterminated quote in mask");
-    return close + 1;
-}
-
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
+using mask_syntax::IsQuote;
+using mask_syntax::SkipQuoted;
+using mask_syntax::Upper;
 bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -64,22 +54,10 @@ struct Sections {
 Sections SplitSections(std::string_view mask) {
     if (mask.empty()) throw FormatError("empty number mask");
     Sections sections;
-    std::size_t start = 0;
-    const auto add = [&](std::string_view section) {
+    mask_syntax::ForEachSection(mask, [&](std::string_view section) {
         if (sections.count == 3) throw FormatError("more than three sections in number mask");
         sections.text[sections.count++] = section;
-    };
-    for (std::size_t i = 0; i < mask.size();) {
-        if (IsQuote(mask[i])) {
-            i = SkipQuoted(mask, i);
-        } else if (mask[i] == ';') {
-            add(mask.substr(start, i - start));
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    add(mask.substr(start));
+    });
     return sections;
 }
 
