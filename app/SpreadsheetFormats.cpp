@@ -9,13 +9,10 @@
 
 namespace {
 
+using mask_syntax::IsExponentAt;
 using mask_syntax::IsQuote;
 using mask_syntax::SkipQuoted;
 using mask_syntax::Upper;
-
-bool IsExponentAt(std::string_view s, std::size_t i) {
-    return (s[i] == 'e' || s[i] == 'E') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-');
-}
 
 // Bytes of the UTF-8 sequence that starts with lead.
 std::size_t SequenceLength(char lead) {

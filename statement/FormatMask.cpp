@@ -27,6 +27,7 @@
 
 namespace {
 
+using mask_syntax::IsExponentAt;
 using mask_syntax::IsQuote;
 using mask_syntax::SkipQuoted;
 using mask_syntax::Upper;
@@ -69,10 +70,6 @@ struct Layout {
     bool grouping = false;
     bool scientific = false;
 };
-
-bool IsExponentAt(std::string_view s, std::size_t i) {
-    return (s[i] == 'e' || s[i] == 'E') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-');
-}
 
 Layout ScanSection(std::string_view s) {
     Layout layout;

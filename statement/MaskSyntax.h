@@ -20,6 +20,11 @@ inline std::size_t SkipQuoted(std::string_view mask, std::size_t i) {
     return close + 1;
 }
 
+// "E+", "E-", "e+" or "e-" at i: an exponent in a number mask.
+inline bool IsExponentAt(std::string_view s, std::size_t i) {
+    return (s[i] == 'e' || s[i] == 'E') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-');
+}
+
 inline char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
