@@ -9,7 +9,7 @@
 #include "app/CSVParser.h"
 #include "app/CsvWriters.h"
 #include "app/ParsedFilePresenter.h"
-#include "app/ParsedListModel.h"
+#include "app/listview/ParsedListModel.h"
 #include "app/SpreadsheetWriter.h"
 #include "app/TransactionPrinter.h"
 #include "app/utils.h"

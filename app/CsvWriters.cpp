@@ -5,7 +5,7 @@
 
 #include "app/CSVParser.h"
 #include "app/ParsedFilePresenter.h"
-#include "app/ParsedListModel.h"
+#include "app/listview/ParsedListModel.h"
 #include "app/TextFileWriter.h"
 #include "statement/FormatMask.h"
 #include "statement/FormatSettings.h"

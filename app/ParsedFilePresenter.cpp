@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/ParsedListView.h"
-#include "app/SourceTextView.h"
+#include "app/listview/ParsedListView.h"
+#include "app/listview/SourceTextView.h"
 #include "app/form_import_loading.h"
 #include "app/utils.h"
 #include "statement/DateHelper.h"

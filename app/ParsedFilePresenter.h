@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/ParsedListModel.h"
+#include "app/listview/ParsedListModel.h"
 #include "app/ParsedRowTexts.h"
 #include "statement/ParsedTransaction.h"
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "app/ParsedFilePresenter.h"
 #include "app/ParsedTransactionColumnNames.h"
@@ -440,4 +441,58 @@ bool ColumnSortsByValue(TListKind kind, int column) {
         default:
             return MemorizedSortValue(blankTransaction, column).has_value();
     }
+}
+
+TMaskSets::Id TMaskSets::IdOf(const TDisplayMasks& masks) {
+    // Searched from the newest: the current masks are nearly always the last set.
+    for (std::size_t i = FSets.size(); i-- > 0;) {
+        if (FSets[i] == masks) return static_cast<Id>(i);
+    }
+    constexpr std::size_t kIds = std::numeric_limits<Id>::max() + std::size_t{1};
+    if (FSets.size() == kIds) {
+        FSets.back() = masks;
+    } else {
+        FSets.push_back(masks);
+    }
+    return static_cast<Id>(FSets.size() - 1);
+}
+
+int TMaskSets::ColumnCount(TListKind kind) const { return ::ColumnCount(kind); }
+
+bool TMaskSets::RightAligned(TListKind kind, int column) const {
+    return ColumnRightAligned(kind, column);
+}
+
+bool TMaskSets::SortsByValue(TListKind kind, int column) const {
+    return ColumnSortsByValue(kind, column);
+}
+
+QString TMaskSets::CellText(TListKind kind, const TParsedTransaction& T, int column,
+                            TMaskSetId masks) const {
+    return kind == TListKind::Memorized ? MemorizedCellText(T, column, At(masks))
+                                        : TransactionCellText(T, column, At(masks));
+}
+
+QString TMaskSets::CellText(const TParsedCategory& C, int column, TMaskSetId masks) const {
+    return CategoryCellText(C, column, At(masks));
+}
+
+std::optional<double> TMaskSets::SortValue(TListKind kind, const TParsedTransaction& T,
+                                           int column) const {
+    return kind == TListKind::Memorized ? MemorizedSortValue(T, column)
+                                        : TransactionSortValue(T, column);
+}
+
+std::optional<double> TMaskSets::SortValue(const TParsedCategory& C, int column) const {
+    return CategorySortValue(C, column);
+}
+
+const std::string* TMaskSets::TextField(TListKind kind, const TParsedTransaction& T,
+                                        int column) const {
+    return kind == TListKind::Memorized ? MemorizedTextField(T, column)
+                                        : TransactionTextField(T, column);
+}
+
+const std::string* TMaskSets::TextField(const TParsedCategory& C, int column) const {
+    return CategoryTextField(C, column);
 }

@@ -10,9 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/listview/ListColumns.h"
 #include "statement/ParsedTransaction.h"
-
-enum class TListKind : std::uint8_t { Transactions, Categories, Memorized };
 
 enum TTransactionColumn : int {
     tcRowNo,
@@ -128,3 +127,31 @@ std::optional<double> MemorizedSortValue(const TParsedTransaction& M, int column
 
 // Whether a column sorts by value (the ones above) rather than by its texts.
 bool ColumnSortsByValue(TListKind kind, int column);
+
+// Every set of display masks that rows were filled with, under a small id, and the lists' columns
+// written with them. A row keeps showing the texts of its set until it is filled again.
+class TMaskSets final : public TListColumns {
+public:
+    using Id = TMaskSetId;
+
+    // The id of masks, added when new. Once every id is taken, the last one is given to the newest
+    // set: rows filled with its old masks then show the new ones.
+    Id IdOf(const TDisplayMasks& masks);
+    const TDisplayMasks& At(Id id) const { return FSets.at(id); }
+
+    int ColumnCount(TListKind kind) const override;
+    bool RightAligned(TListKind kind, int column) const override;
+    bool SortsByValue(TListKind kind, int column) const override;
+    QString CellText(TListKind kind, const TParsedTransaction& T, int column,
+                     TMaskSetId masks) const override;
+    QString CellText(const TParsedCategory& C, int column, TMaskSetId masks) const override;
+    std::optional<double> SortValue(TListKind kind, const TParsedTransaction& T,
+                                    int column) const override;
+    std::optional<double> SortValue(const TParsedCategory& C, int column) const override;
+    const std::string* TextField(TListKind kind, const TParsedTransaction& T,
+                                 int column) const override;
+    const std::string* TextField(const TParsedCategory& C, int column) const override;
+
+private:
+    std::vector<TDisplayMasks> FSets;
+};

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "app/ParsedFilePresenter.h"
-#include "app/ParsedListModel.h"
-#include "app/SpreadsheetFormats.h"
-#include "app/XlsFile.h"
+#include "app/listview/ParsedListModel.h"
+#include "app/spreadsheet/SpreadsheetFormats.h"
+#include "app/spreadsheet/XlsFile.h"
 #include "statement/FormatSettings.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <exception>
 
 #include "app/ParsedFilePresenter.h"
-#include "app/ParsedListModel.h"
-#include "app/ReportLayout.h"
-#include "app/ReportRenderer.h"
-#include "app/ReportTemplate.h"
+#include "app/listview/ParsedListModel.h"
+#include "app/report/ReportLayout.h"
+#include "app/report/ReportRenderer.h"
+#include "app/report/ReportTemplate.h"
 #include "app/utils.h"
 #include "statement/DateSerial.h"
 #include "statement/FormatSettings.h"

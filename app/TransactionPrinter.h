@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/ReportDataset.h"
+#include "app/report/ReportDataset.h"
 
 class QWidget;
 class TParsedListModel;

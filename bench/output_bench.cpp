@@ -17,7 +17,7 @@
 
 #include "app/CsvWriters.h"
 #include "app/ParsedFilePresenter.h"
-#include "app/SourceTextView.h"
+#include "app/listview/SourceTextView.h"
 #include "app/SpreadsheetWriter.h"
 #include "statement/ParserHelper.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/ParsedFilePresenter.h"
-#include "app/SourceTextView.h"
+#include "app/listview/SourceTextView.h"
 #include "statement/ParserHelper.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "app/CSVParser.h"
 #include "app/ConvertCommand.h"
 #include "app/ParsedFilePresenter.h"
-#include "app/ParsedListModel.h"
+#include "app/listview/ParsedListModel.h"
 #include "app/utils.h"
 #include "statement/DateSerial.h"
 #include "statement/FormatSettings.h"

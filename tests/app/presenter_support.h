@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/ParsedFilePresenter.h"
-#include "app/SourceTextView.h"
+#include "app/listview/SourceTextView.h"
 #include "app/form_import_loading.h"
 #include "app/utils.h"
 #include "statement/DateSerial.h"

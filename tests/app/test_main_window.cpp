@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "app/ParsedFilePresenter.h"
-#include "app/ParsedListModel.h"
+#include "app/listview/ParsedListModel.h"
 #include "app/ParsedTransactionColumnNames.h"
 #include "app/business_model.h"
 #include "app/command_line.h"

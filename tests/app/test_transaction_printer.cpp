@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/ParsedFilePresenter.h"
-#include "app/ParsedListModel.h"
-#include "app/ReportTemplate.h"
+#include "app/listview/ParsedListModel.h"
+#include "app/report/ReportTemplate.h"
 #include "app/TransactionPrinter.h"
 #include "app/utils.h"
 #include "statement/FormatSettings.h"

@@ -1,4 +1,4 @@
-#include "app/ReportLayout.h"
+#include "app/report/ReportLayout.h"
 
 #include <algorithm>
 #include <charconv>

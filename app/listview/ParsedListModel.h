@@ -9,29 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/ParsedRowTexts.h"
+#include "app/listview/ListColumns.h"
 #include "statement/ParsedTransaction.h"
-
-// Every set of display masks that rows were filled with, under a small id. A row keeps showing the
-// texts of its set until it is filled again.
-class TMaskSets {
-public:
-    using Id = std::uint16_t;
-
-    // The id of masks, added when new. Once every id is taken, the last one is given to the newest
-    // set: rows filled with its old masks then show the new ones.
-    Id IdOf(const TDisplayMasks& masks);
-    const TDisplayMasks& At(Id id) const { return FSets.at(id); }
-
-private:
-    std::vector<TDisplayMasks> FSets;
-};
 
 class TParsedListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     // A Transactions or Memorized list holds transactions, a Categories list categories.
-    TParsedListModel(TListKind kind, const TMaskSets& masks, QObject* parent = nullptr);
+    TParsedListModel(TListKind kind, const TListColumns& columns, QObject* parent = nullptr);
     ~TParsedListModel() override;
 
     TListKind Kind() const noexcept { return FKind; }
@@ -58,17 +43,17 @@ public:
     bool IsChecked(int row) const;
     void SetChecked(int row, bool checked);
     void SetAllChecked(bool checked);
-    TMaskSets::Id MaskId(int row) const;
+    TMaskSetId MaskId(int row) const;
     // Fills the row again with the masks of id.
-    void Refill(int row, TMaskSets::Id id);
-    void RefillAll(TMaskSets::Id id);
+    void Refill(int row, TMaskSetId id);
+    void RefillAll(TMaskSetId id);
 
     // Rows in load order, counting the appended rows that are not shown yet.
     std::size_t RecordCount() const noexcept { return FChecks.size(); }
     // Appends a checked row (the record must suit the list's kind); it is shown by the next
     // ShowPending, at the end of the display order.
-    void Append(std::unique_ptr<TParsedTransaction> T, TMaskSets::Id id);
-    void Append(std::unique_ptr<TParsedCategory> C, TMaskSets::Id id);
+    void Append(std::unique_ptr<TParsedTransaction> T, TMaskSetId id);
+    void Append(std::unique_ptr<TParsedCategory> C, TMaskSetId id);
     std::size_t PendingCount() const noexcept { return RecordCount() - FOrder.size(); }
     // Shows the appended rows with one insert notification (at the end of a load).
     void ShowPending();
@@ -92,13 +77,13 @@ private:
     void ApplyOrder(std::vector<std::uint32_t> order);
 
     const TListKind FKind;
-    const TMaskSets& FMasks;
+    const TListColumns& FColumns;
     QStringList FCaptions;
     // Per row, in load order. Only one of the two record vectors is used.
     std::vector<std::unique_ptr<TParsedTransaction>> FTransactions;
     std::vector<std::unique_ptr<TParsedCategory>> FCategories;
     std::vector<std::uint8_t> FChecks;
-    std::vector<TMaskSets::Id> FMaskIds;
+    std::vector<TMaskSetId> FMaskIds;
     // Load indices of the shown rows in display order; the shown rows are always the first
     // FOrder.size() rows in load order.
     std::vector<std::uint32_t> FOrder;

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "app/ReportLayout.h"
+#include "app/report/ReportLayout.h"
 
 class QPagedPaintDevice;
 class QPainter;

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "app/ParsedListModel.h"
-#include "presenter_support.h"
+#include "app/listview/ParsedListModel.h"
+#include "tests/app/presenter_support.h"
 
 namespace {
 

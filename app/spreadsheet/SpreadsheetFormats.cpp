@@ -1,4 +1,4 @@
-#include "app/SpreadsheetFormats.h"
+#include "app/spreadsheet/SpreadsheetFormats.h"
 
 #include <charconv>
 #include <cmath>

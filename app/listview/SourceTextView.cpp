@@ -1,4 +1,4 @@
-#include "app/SourceTextView.h"
+#include "app/listview/SourceTextView.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/ReportRenderer.h"
+#include "app/report/ReportRenderer.h"
 
 #include <QFont>
 #include <QPageLayout>

@@ -1,4 +1,4 @@
-#include "app/ReportDataset.h"
+#include "app/report/ReportDataset.h"
 
 #include <stdexcept>
 #include <utility>

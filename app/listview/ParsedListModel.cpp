@@ -1,4 +1,4 @@
-#include "app/ParsedListModel.h"
+#include "app/listview/ParsedListModel.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -9,22 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
-TMaskSets::Id TMaskSets::IdOf(const TDisplayMasks& masks) {
-    // Searched from the newest: the current masks are nearly always the last set.
-    for (std::size_t i = FSets.size(); i-- > 0;) {
-        if (FSets[i] == masks) return static_cast<Id>(i);
-    }
-    constexpr std::size_t kIds = std::numeric_limits<Id>::max() + std::size_t{1};
-    if (FSets.size() == kIds) {
-        FSets.back() = masks;
-    } else {
-        FSets.push_back(masks);
-    }
-    return static_cast<Id>(FSets.size() - 1);
-}
-
-TParsedListModel::TParsedListModel(TListKind kind, const TMaskSets& masks, QObject* parent)
-    : QAbstractTableModel(parent), FKind(kind), FMasks(masks) {}
+TParsedListModel::TParsedListModel(TListKind kind, const TListColumns& columns, QObject* parent)
+    : QAbstractTableModel(parent), FKind(kind), FColumns(columns) {}
 
 TParsedListModel::~TParsedListModel() {
     // From the last, which is the cheapest order for the accounts that list the records.
@@ -41,16 +27,10 @@ int TParsedListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString TParsedListModel::CellText(std::uint32_t load, int column) const {
-    const TDisplayMasks& masks = FMasks.At(FMaskIds[load]);
     try {
-        switch (FKind) {
-            case TListKind::Transactions:
-                return TransactionCellText(*FTransactions[load], column, masks);
-            case TListKind::Categories:
-                return CategoryCellText(*FCategories[load], column, masks);
-            default:
-                return MemorizedCellText(*FTransactions[load], column, masks);
-        }
+        if (FKind == TListKind::Categories)
+            return FColumns.CellText(*FCategories[load], column, FMaskIds[load]);
+        return FColumns.CellText(FKind, *FTransactions[load], column, FMaskIds[load]);
     } catch (const std::exception&) {
         // A mask the formatter rejects, or a value it cannot write, leaves the cell empty.
         return {};
@@ -58,14 +38,8 @@ QString TParsedListModel::CellText(std::uint32_t load, int column) const {
 }
 
 std::optional<double> TParsedListModel::SortValue(std::uint32_t load, int column) const {
-    switch (FKind) {
-        case TListKind::Transactions:
-            return TransactionSortValue(*FTransactions[load], column);
-        case TListKind::Categories:
-            return CategorySortValue(*FCategories[load], column);
-        default:
-            return MemorizedSortValue(*FTransactions[load], column);
-    }
+    if (FKind == TListKind::Categories) return FColumns.SortValue(*FCategories[load], column);
+    return FColumns.SortValue(FKind, *FTransactions[load], column);
 }
 
 QVariant TParsedListModel::data(const QModelIndex& index, int role) const {
@@ -79,7 +53,7 @@ QVariant TParsedListModel::data(const QModelIndex& index, int role) const {
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
                 Qt::AlignVCenter |
-                (ColumnRightAligned(FKind, index.column()) ? Qt::AlignRight : Qt::AlignLeft));
+                (FColumns.RightAligned(FKind, index.column()) ? Qt::AlignRight : Qt::AlignLeft));
         default:
             return {};
     }
@@ -108,7 +82,7 @@ QVariant TParsedListModel::headerData(int section, Qt::Orientation orientation, 
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
                 Qt::AlignVCenter |
-                (ColumnRightAligned(FKind, section) ? Qt::AlignRight : Qt::AlignLeft));
+                (FColumns.RightAligned(FKind, section) ? Qt::AlignRight : Qt::AlignLeft));
         case Qt::InitialSortOrderRole:
             return Qt::AscendingOrder;
         default:
@@ -154,17 +128,17 @@ void TParsedListModel::SetAllChecked(bool checked) {
         emit dataChanged(index(0, 0), index(RowCount() - 1, 0), {Qt::CheckStateRole});
 }
 
-TMaskSets::Id TParsedListModel::MaskId(int row) const {
+TMaskSetId TParsedListModel::MaskId(int row) const {
     return row >= 0 && row < RowCount() ? FMaskIds[LoadIndex(row)] : 0;
 }
 
-void TParsedListModel::Refill(int row, TMaskSets::Id id) {
+void TParsedListModel::Refill(int row, TMaskSetId id) {
     if (row < 0 || row >= RowCount()) return;
     FMaskIds[LoadIndex(row)] = id;
     if (columnCount() > 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
-void TParsedListModel::RefillAll(TMaskSets::Id id) {
+void TParsedListModel::RefillAll(TMaskSetId id) {
     std::fill(FMaskIds.begin(), FMaskIds.end(), id);
     if (RowCount() > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
@@ -175,7 +149,7 @@ void TParsedListModel::ReserveRow() const {
         throw std::length_error("too many rows for one list");
 }
 
-void TParsedListModel::Append(std::unique_ptr<TParsedTransaction> T, TMaskSets::Id id) {
+void TParsedListModel::Append(std::unique_ptr<TParsedTransaction> T, TMaskSetId id) {
     if (FKind == TListKind::Categories) throw std::logic_error("a transaction in a category list");
     ReserveRow();
     FTransactions.push_back(std::move(T));
@@ -183,7 +157,7 @@ void TParsedListModel::Append(std::unique_ptr<TParsedTransaction> T, TMaskSets::
     FMaskIds.push_back(id);
 }
 
-void TParsedListModel::Append(std::unique_ptr<TParsedCategory> C, TMaskSets::Id id) {
+void TParsedListModel::Append(std::unique_ptr<TParsedCategory> C, TMaskSetId id) {
     if (FKind != TListKind::Categories) throw std::logic_error("a category in a transaction list");
     ReserveRow();
     FCategories.push_back(std::move(C));
@@ -246,14 +220,8 @@ void TParsedListModel::TruncateTo(std::size_t count) {
 }
 
 const std::string* TParsedListModel::TextField(std::uint32_t load, int column) const {
-    switch (FKind) {
-        case TListKind::Transactions:
-            return TransactionTextField(*FTransactions[load], column);
-        case TListKind::Categories:
-            return CategoryTextField(*FCategories[load], column);
-        default:
-            return MemorizedTextField(*FTransactions[load], column);
-    }
+    if (FKind == TListKind::Categories) return FColumns.TextField(*FCategories[load], column);
+    return FColumns.TextField(FKind, *FTransactions[load], column);
 }
 
 std::vector<double> TParsedListModel::TextRanks(int column) const {
@@ -304,14 +272,14 @@ std::vector<double> TParsedListModel::TextRanks(int column) const {
 
 std::vector<std::uint32_t> TParsedListModel::SortedOrder(int column, Qt::SortOrder order) const {
     std::vector<std::uint32_t> result = FOrder;
-    if (column < 0 || column >= ColumnCount(FKind)) {
+    if (column < 0 || column >= FColumns.ColumnCount(FKind)) {
         std::sort(result.begin(), result.end());
         return result;
     }
     // Each row's key is computed once, in load order (the order the records lie in memory): a
     // number, or the rank of its text, so the sort itself never formats or collates.
     std::vector<double> keys;
-    if (ColumnSortsByValue(FKind, column)) {
+    if (FColumns.SortsByValue(FKind, column)) {
         keys.resize(result.size());
         for (std::uint32_t load = 0; load < keys.size(); ++load) {
             const double v = SortValue(load, column).value_or(0);

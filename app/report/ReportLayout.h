@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/ReportDataset.h"
-#include "app/ReportTemplate.h"
+#include "app/report/ReportDataset.h"
+#include "app/report/ReportTemplate.h"
 #include "statement/DateSerial.h"
 #include "statement/FormatSettings.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ReportDataset.h"
-#include "app/ReportLayout.h"
-#include "app/ReportRenderer.h"
-#include "app/ReportTemplate.h"
+#include "app/report/ReportDataset.h"
+#include "app/report/ReportLayout.h"
+#include "app/report/ReportRenderer.h"
+#include "app/report/ReportTemplate.h"
 #include "app/TransactionPrinter.h"
 #include "statement/ParsedTransaction.h"
 #include "tests/support/TestApplication.h"

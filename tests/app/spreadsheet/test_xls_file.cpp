@@ -14,7 +14,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/XlsFile.h"
+#include "app/spreadsheet/XlsFile.h"
 #include "tests/support/WorkbookReadBack.h"
 
 namespace {

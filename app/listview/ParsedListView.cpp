@@ -1,9 +1,9 @@
-#include "app/ParsedListView.h"
+#include "app/listview/ParsedListView.h"
 
 #include <QHeaderView>
 #include <QTableView>
 
-#include "app/ParsedListModel.h"
+#include "app/listview/ParsedListModel.h"
 
 void SetUpListView(QTableView* view) {
     view->setFrameShape(QFrame::NoFrame);

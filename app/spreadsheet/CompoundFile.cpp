@@ -1,4 +1,4 @@
-#include "app/CompoundFile.h"
+#include "app/spreadsheet/CompoundFile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "app/Biff8Writer.h"
+#include "app/spreadsheet/Biff8Writer.h"
 
 #include <algorithm>
 #include <bit>

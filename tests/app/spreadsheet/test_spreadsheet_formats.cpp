@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/SpreadsheetFormats.h"
+#include "app/spreadsheet/SpreadsheetFormats.h"
 #include "statement/FormatMask.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/XlsFile.h"
+#include "app/spreadsheet/XlsFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,8 +16,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/Biff8Writer.h"
-#include "app/CompoundFile.h"
+#include "app/spreadsheet/Biff8Writer.h"
+#include "app/spreadsheet/CompoundFile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 //    "numberMask", "dateMask", "hideZeros", "stretch", "frame" ["left", "top", "right", "bottom"]}.
 // A band's font completes the report's, an object's the band's. Unknown keys are faults, so that
 // a misspelt key cannot silently change the layout.
-#include "app/ReportTemplate.h"
+#include "app/report/ReportTemplate.h"
 
 #include <QFile>
 #include <QJsonArray>
