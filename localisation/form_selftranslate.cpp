@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -52,7 +53,8 @@ public:
         QMessageBox box(icon == TMessageIcon::Error         ? QMessageBox::Critical
                         : icon == TMessageIcon::Information ? QMessageBox::Information
                                                             : QMessageBox::Question,
-                        caption, text,
+                        caption.isEmpty() ? QApplication::applicationDisplayName() : caption,
+                        text,
                         question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                         QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
@@ -276,8 +278,16 @@ void TfmSelfTranslate::btSaveClick() {
         if (fileName.isEmpty()) return;
     }
     if (QFileInfo::exists(fileName) &&
-        desktop->Message(TMessageIcon::Question, SendLanguageFileQuestion, AppName))
+        desktop->Message(TMessageIcon::Question, SendLanguageFileQuestion, AppName)) {
+        // The upload runs its own event loop; no command may start meanwhile. The window
+        // closes afterwards.
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 FUi->rbCreateNewTranslation, FUi->rbEditExistingTranslation,
+                 FUi->cbLanguageLocale, FUi->cbExistingLanguageLocale, FUi->btLoad,
+                 FUi->listTranslation, FUi->btSave})
+            control->setEnabled(false);
         SendLanguageFile(GetActiveLanguage(), fileName, AppName, AppVer, UrlHome);
+    }
     accept();
 }
 

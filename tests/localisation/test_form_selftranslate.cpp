@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QValidator>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -226,10 +226,18 @@ TEST_F(EditorTest, NothingIsSavedUntilALanguageIsChosen) {
     EXPECT_FALSE(QFileInfo::exists(folder.Path() + ".lng"));
     EXPECT_NE(window->result(), QDialog::Accepted);
 
-    Choose(ui.cbExistingLanguageLocale, "fr");
-    EXPECT_TRUE(ui.btSave->isEnabled());
     ui.rbCreateNewTranslation->setChecked(true);
     EXPECT_EQ(window->GetActiveLanguage(), "en-ca");
+    EXPECT_TRUE(ui.btSave->isEnabled());
+
+    // Neither language has a translation, so the grid is empty: nothing is written, the Save
+    // dialog is offered.
+    ASSERT_EQ(window->Model().rowCount(), 0);
+    window->btSaveClick();
+    EXPECT_TRUE(desktop.Boxes.empty());
+    EXPECT_EQ(desktop.Asked, std::vector<QString>{SaveLanguageFileTitle + "|" + folder.Path() + "en-ca.lng"});
+    EXPECT_FALSE(QFileInfo::exists(folder.Path() + "en-ca.lng"));
+    EXPECT_NE(window->result(), QDialog::Accepted);
 }
 
 TEST_F(EditorTest, ShowSelfTranslateReturnsTheSavedLanguageElseTheOneGiven) {
@@ -414,11 +422,24 @@ TEST_F(UploadTest, ASilentServerTimesOut) {
 }
 
 TEST_F(UploadTest, TheEditorSendsTheSavedFileWhenTheUserAgrees) {
-    server.Answer("/lib/translate.php", {.Body = "ok"});
+    server.Answer("/lib/translate.php", {.Body = "ok", .ChunkSize = 1, .ChunkDelayMs = 100});
     desktop.Answer = true;
     auto window = Open();
     window->UrlHome = server.Url("/").toString();
+    std::vector<bool> enabledDuringUpload;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const Ui::TfmSelfTranslate& ui = window->ui();
+        enabledDuringUpload.push_back(ui.btSave->isEnabled() || ui.btLoad->isEnabled() ||
+                                      ui.cbLanguageLocale->isEnabled() ||
+                                      ui.listTranslation->isEnabled());
+    });
+    watch.start(10);
     window->ui().btSave->click();
+    watch.stop();
+    EXPECT_FALSE(enabledDuringUpload.empty());
+    EXPECT_EQ(std::count(enabledDuringUpload.begin(), enabledDuringUpload.end(), true), 0)
+        << "no command can start while the upload waits";
 
     ASSERT_EQ(server.Requests().size(), 1u);
     const std::vector<FormPart> parts = Parts(server.Requests()[0]);
