@@ -47,7 +47,7 @@ class TagCutter {
     static constexpr std::size_t kCompactAt = 4096;
 
 public:
-    explicit TagCutter(const std::vector<std::string_view>& lines) : FLines(lines) {}
+    explicit TagCutter(const TextLines& lines) : FNext(lines.begin()), FEnd(lines.end()) {}
 
     // False once every line is taken and cut and no tag waits for its value. A tag that ends the
     // input still gets its (empty) value, so that a closing tag on the last line counts.
@@ -71,22 +71,22 @@ public:
     }
 
 private:
-    bool LinesLeft() const { return FNext < FLines.size(); }
+    bool LinesLeft() const { return FNext != FEnd; }
     bool TokenComplete() const { return FHasTag && FHasValue; }
 
     void TakeInput() {
         if (FBodyStarted) {
-            Append(FLines[FNext++]);
+            Append(*FNext++);
             return;
         }
         while (LinesLeft()) {
-            std::string_view line = FLines[FNext++];
+            std::string_view line = *FNext++;
             std::size_t at = line.find("<OFX>");
             if (at == std::string_view::npos) at = line.find("<OFC>");
             if (at == std::string_view::npos) continue;
             FBodyStarted = true;
             Append(line.substr(at + 5));
-            if (LinesLeft()) Append(FLines[FNext++]);
+            if (LinesLeft()) Append(*FNext++);
             return;
         }
     }
@@ -186,8 +186,8 @@ private:
         FScan = FPos = open;
     }
 
-    const std::vector<std::string_view>& FLines;
-    std::size_t FNext = 0;
+    TextLines::const_iterator FNext;
+    TextLines::const_iterator FEnd;
     bool FBodyStarted = false;
     bool FNeedInput = true;
     std::string_view FText;  // the text being cut: an input line, or FBuffer
@@ -837,7 +837,7 @@ int TOFXParser::ParseStrings(const TextLines& list, const std::string& filename,
     std::exception_ptr failure;
     try {
         LoadCallback(lmStart, 0);
-        TagCutter cutter(list.Lines());
+        TagCutter cutter(list);
         while (cutter.HasInput()) {
             if (!LoadCallback(lmProgress, builder.Count())) break;
             if (cutter.Turn() && !builder.Process(cutter.Tag(), cutter.Value())) cutter.Consume();

@@ -162,34 +162,11 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::size_t CountByte(const char* data, std::size_t n, char byte) {
-    std::size_t count = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(byte);
-    const __m128i zero = _mm_setzero_si128();
-    while (i + 16 <= n) {
-        // Byte counters may take 255 blocks before they are summed up.
-        __m128i counters = zero;
-        for (int blocks = 0; blocks < 255 && i + 16 <= n; ++blocks, i += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(block, wanted));
-        }
-        const __m128i sums = _mm_sad_epu8(counters, zero);
-        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-#endif
-    for (; i < n; ++i) count += data[i] == byte;
-    return count;
-}
-
-// Finds the LF bytes, and with withCR also the CR bytes, in order. Statement lines are short,
+// Finds the LF and CR bytes in order. Statement lines are short,
 // so the bytes are tested sixteen at a time instead of by one search per line.
 class LineBreakScanner {
 public:
-    LineBreakScanner(const char* data, std::size_t n, bool withCR)
-        : FData(data), FSize(n), FWithCR(withCR) {}
+    LineBreakScanner(const char* data, std::size_t n) : FData(data), FSize(n) {}
 
     // The next break position, or the text's size when there is none.
     std::size_t Next() {
@@ -208,7 +185,7 @@ private:
         if (FBlock + 16 <= FSize) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + FBlock));
             __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'));
-            if (FWithCR) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
             FMask = static_cast<unsigned>(_mm_movemask_epi8(hits));
             FBlock += 16;
             return;
@@ -217,14 +194,13 @@ private:
         FMask = 0;
         for (std::size_t k = 0; k < 16 && FBlock + k < FSize; ++k) {
             const char c = FData[FBlock + k];
-            if (c == '\n' || (FWithCR && c == '\r')) FMask |= 1u << k;
+            if (c == '\n' || c == '\r') FMask |= 1u << k;
         }
         FBlock += 16;
     }
 
     const char* FData;
     std::size_t FSize;
-    bool FWithCR;
     std::size_t FBlock = 0;  // end of the bytes that FMask covers
     unsigned FMask = 0;
 };
@@ -261,17 +237,14 @@ std::string DecodeToUtf8(std::string bytes, TextEncoding* found) {
 }
 
 TextLines::TextLines(const TextLines& other)
-    : FText(other.FText), FLines(other.FLines), FEncoding(other.FEncoding) {
-    Rebase(other.FText.data());
-}
+    : FText(other.FText), FHasLines(other.FHasLines), FEncoding(other.FEncoding) {}
 
-TextLines::TextLines(TextLines&& other) noexcept : FEncoding(other.FEncoding) {
-    const char* oldData = other.FText.data();
-    FText = std::move(other.FText);
-    FLines = std::move(other.FLines);
-    Rebase(oldData);
+TextLines::TextLines(TextLines&& other) noexcept
+    : FText(std::move(other.FText)), FHasLines(other.FHasLines), FEncoding(other.FEncoding) {
     other.FText.clear();
+    other.FHasLines = false;
     other.FLines.clear();
+    other.FIndexed = false;
 }
 
 TextLines& TextLines::operator=(const TextLines& other) {
@@ -281,41 +254,63 @@ TextLines& TextLines::operator=(const TextLines& other) {
 
 TextLines& TextLines::operator=(TextLines&& other) noexcept {
     if (this != &other) {
-        const char* oldData = other.FText.data();
         FText = std::move(other.FText);
-        FLines = std::move(other.FLines);
+        FHasLines = other.FHasLines;
         FEncoding = other.FEncoding;
-        Rebase(oldData);
+        FLines.clear();
+        FIndexed = false;
         other.FText.clear();
+        other.FHasLines = false;
         other.FLines.clear();
+        other.FIndexed = false;
     }
     return *this;
 }
 
-void TextLines::Rebase(const char* oldData) {
-    if (oldData == FText.data()) return;
-    for (std::string_view& line : FLines) {
-        line = std::string_view(FText.data() + (line.data() - oldData), line.size());
+TextLines::const_iterator::const_iterator(const char* start, const char* end) : FEnd(end) {
+    const void* lf = std::memchr(start, '\n', static_cast<std::size_t>(end - start));
+    FLine = std::string_view(start, lf ? static_cast<const char*>(lf) - start : end - start);
+}
+
+TextLines::const_iterator& TextLines::const_iterator::operator++() {
+    const char* next = FLine.data() + FLine.size();
+    *this = next == FEnd ? const_iterator() : const_iterator(next + 1, FEnd);
+    return *this;
+}
+
+TextLines::const_iterator TextLines::begin() const {
+    if (!FHasLines) return {};
+    return const_iterator(FText.data(), FText.data() + FText.size());
+}
+
+const std::vector<std::string_view>& TextLines::Lines() const {
+    if (!FIndexed) {
+        FLines.assign(begin(), end());
+        FIndexed = true;
     }
+    return FLines;
 }
 
 TextLines TextLines::FromText(std::string text) {
     TextLines lines;
     char* const data = text.data();
     const std::size_t n = text.size();
-    const bool hasCR = std::memchr(data, '\r', n) != nullptr;
-    const std::size_t lineFeeds = CountByte(data, n, '\n');
-    lines.FLines.reserve((lineFeeds != 0 || !hasCR ? lineFeeds : CountByte(data, n, '\r')) + 1);
+    lines.FHasLines = n > 0;
+    if (std::memchr(data, '\r', n) == nullptr) {
+        // Already lines joined by LF: only a final line end goes.
+        if (n > 0 && data[n - 1] == '\n') text.pop_back();
+        lines.FText = std::move(text);
+        return lines;
+    }
     std::size_t start = 0;
     std::size_t out = 0;
     // Lines move down in place so that each one is followed by a single LF; with no CR in the
     // text nothing moves at all. Writes stay at or before the line end being handled, so the
     // scan ahead of it always sees the original bytes.
-    LineBreakScanner scanner(data, n, hasCR);
+    LineBreakScanner scanner(data, n);
     for (std::size_t eol = scanner.Next(); eol < n; eol = scanner.Next()) {
         const std::size_t len = eol - start;
         if (out != start) std::memmove(data + out, data + start, len);
-        lines.FLines.emplace_back(data + out, len);
         out += len;
         start = eol + 1;
         if (data[eol] == '\r' && start < n && data[start] == '\n') {
@@ -327,14 +322,12 @@ TextLines TextLines::FromText(std::string text) {
     if (start < n) {
         const std::size_t len = n - start;
         if (out != start) std::memmove(data + out, data + start, len);
-        lines.FLines.emplace_back(data + out, len);
         out += len;
     } else if (out > 0) {
         --out;  // the separator after the last line starts no line
     }
     text.resize(out);
     lines.FText = std::move(text);
-    lines.Rebase(data);
     return lines;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,41 @@ std::string DecodeToUtf8(std::string bytes, TextEncoding* found = nullptr);
 
 // A file's lines held in one buffer. CR, LF and CR LF each end a line; a line end at the very
 // end of the text adds no empty line. The buffer holds the lines joined by LF, so the whole
-// text is available without a second copy, and the readers take the line views directly.
+// text is available without a second copy. Walking the lines (begin/end) finds each line end as
+// it goes; a table of all lines is built only for the calls that need one (Lines, size,
+// operator[]), since for a large file it costs more memory than the records read from it.
 class TextLines {
 public:
+    // Walks the lines in order; the views point into Text().
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const std::string_view*;
+        using reference = const std::string_view&;
+
+        const_iterator() = default;
+        const std::string_view& operator*() const { return FLine; }
+        const std::string_view* operator->() const { return &FLine; }
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.FLine.data() == b.FLine.data();
+        }
+
+    private:
+        friend class TextLines;
+        const_iterator(const char* start, const char* end);
+
+        std::string_view FLine;  // data() is nullptr past the last line
+        const char* FEnd = nullptr;
+    };
+
     TextLines() = default;
     TextLines(const TextLines& other);
     TextLines(TextLines&& other) noexcept;
@@ -34,22 +67,21 @@ public:
     static TextLines FromFile(const std::string& path);
 
     // Each line without its line end; the views point into Text().
-    const std::vector<std::string_view>& Lines() const { return FLines; }
-    std::size_t size() const { return FLines.size(); }
-    bool empty() const { return FLines.empty(); }
-    std::string_view operator[](std::size_t i) const { return FLines[i]; }
-    std::vector<std::string_view>::const_iterator begin() const { return FLines.begin(); }
-    std::vector<std::string_view>::const_iterator end() const { return FLines.end(); }
+    const std::vector<std::string_view>& Lines() const;
+    std::size_t size() const { return Lines().size(); }
+    bool empty() const { return !FHasLines; }
+    std::string_view operator[](std::size_t i) const { return Lines()[i]; }
+    const_iterator begin() const;
+    const_iterator end() const { return {}; }
     // The lines joined by LF, without a line end after the last one.
     const std::string& Text() const { return FText; }
     // How the bytes were read (Utf8 for text given as such).
     TextEncoding Encoding() const { return FEncoding; }
 
 private:
-    // Points the views at FText again after its buffer moved (copies, short texts moved).
-    void Rebase(const char* oldData);
-
     std::string FText;
-    std::vector<std::string_view> FLines;
+    bool FHasLines = false;  // tells one empty line from none when FText is empty
+    mutable std::vector<std::string_view> FLines;  // built on first use
+    mutable bool FIndexed = false;
     TextEncoding FEncoding = TextEncoding::Utf8;
 };

@@ -142,6 +142,8 @@ TEST(TextLines, LineEnds) {
         const TextLines lines = TextLines::FromText(c.text);
         EXPECT_EQ(std::vector<std::string>(lines.Lines().begin(), lines.Lines().end()), c.lines)
             << c.name;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.lines) << c.name;
+        EXPECT_EQ(lines.empty(), c.lines.empty()) << c.name;
         EXPECT_EQ(lines.Text(), c.joined) << c.name;
     }
 }
@@ -206,10 +208,11 @@ TEST(TextLines, DecodesBeforeSplitting) {
 }
 
 // The views point into the object's own buffer, also after copies and moves of short texts
-// (whose characters live inside the string object itself).
+// (whose characters live inside the string object itself) whose line table was already built.
 TEST(TextLines, ViewsFollowTheirBuffer) {
     for (const std::string& text : {std::string("a\nb"), std::string(200, 'x') + "\ny"}) {
         TextLines original = TextLines::FromText(text);
+        ASSERT_EQ(original.size(), 2u);
         TextLines copy = original;
         TextLines moved = std::move(original);
         TextLines assigned;

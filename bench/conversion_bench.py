@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Whole-process quiet conversion against a bare line-count pass over the same file.
+
+For each input, runs `wc -l FILE` (the floor) and `BROVANE FILE OUT.csv`, interleaved,
+ROUNDS times; reports the median wall time of each, the ratio, and the peak resident memory
+(and bytes per transaction) of the conversion. Peak memory comes from the kernel's rusage of
+the finished child, so no extra tool is needed.
+
+  bench/conversion_bench.py BROVANE FILE[:TRANSACTIONS] ... [--rounds 5] [--out DIR]
+"""
+import argparse, os, resource, statistics, subprocess, sys, tempfile, time
+
+
+def run(cmd):
+    start = time.perf_counter()
+    pid = os.fork()
+    if pid == 0:
+        fd = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(fd, 1)
+        os.dup2(fd, 2)
+        os.execvp(cmd[0], cmd)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{' '.join(cmd)} failed with {status}")
+    return wall, usage.ru_maxrss * 1024
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("brovane")
+    ap.add_argument("inputs", nargs="+")
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--out", default=tempfile.gettempdir())
+    a = ap.parse_args()
+    print(f"load: {os.getloadavg()[0]:.1f} {os.getloadavg()[1]:.1f} {os.getloadavg()[2]:.1f}")
+    print(f"{'file':<28}{'floor s':>9}{'conv s':>9}{'ratio':>7}{'peak MB':>9}{'B/tx':>7}")
+    for spec in a.inputs:
+        path, _, count = spec.partition(":")
+        out = os.path.join(a.out, os.path.basename(path) + ".csv")
+        floors, walls, peaks = [], [], []
+        for _ in range(a.rounds):
+            floors.append(run(["wc", "-l", path])[0])
+            wall, peak = run([a.brovane, path, out])
+            walls.append(wall)
+            peaks.append(peak)
+        floor, wall, peak = statistics.median(floors), statistics.median(walls), max(peaks)
+        per_tx = f"{peak / int(count):7.0f}" if count else f"{'':>7}"
+        print(f"{os.path.basename(path):<28}{floor:9.3f}{wall:9.3f}{wall / floor:7.1f}"
+              f"{peak / 1e6:9.0f}{per_tx}")
+        os.remove(out)
+
+
+if __name__ == "__main__":
+    main()
