@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "app/command_line.h"
 #include "app/form_main.h"
 #include "app/program_start.h"
 #include "app/quiet_conversion.h"
+#include "app/settings_helper.h"
 #include "update/run_as_user.h"
 #include "update/self_updater.h"
 
@@ -27,7 +30,15 @@ int OpenMainWindow(int& argc, char** argv) {
 int ConvertQuietly() {
     QStringList inputs = CommandLineArguments();
     const QString output = inputs.takeLast();
-    return RunQuietConversion(inputs, output);
+    // Freeing a million records one at a time took a sixth of a large conversion, and nothing
+    // after the output needs them: once the settings are stored the process ends and the system
+    // takes its memory back whole. Tests run the conversion without this end, so the sanitizer
+    // build still sees every record freed.
+    return RunQuietConversion(inputs, output, [](int code) {
+        ShutdownSettingsStore();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    });
 }
 
 bool LeaveRoot() {

@@ -133,7 +133,8 @@ bool Readable(const QString& file) {
 
 }  // namespace
 
-int RunQuietConversion(const QStringList& inputs, const QString& output) {
+int RunQuietConversion(const QStringList& inputs, const QString& output,
+                       const std::function<void(int)>& atEnd) {
     // Nothing is shown, so no display is asked for; the file names stay out of Qt's option parsing.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QtNotesSilenced silenced;
@@ -177,7 +178,10 @@ int RunQuietConversion(const QStringList& inputs, const QString& output) {
     } catch (const std::exception& e) {
         Warn(output, PresenterTexts::CannotSaveToFile + QStringLiteral(" (") +
                          QString::fromUtf8(e.what()) + u')');
+        if (atEnd) atEnd(qeOutputNotWritten);
         return qeOutputNotWritten;
     }
-    return inputFailed ? qeInputNotRead : qeConverted;
+    const int code = inputFailed ? qeInputNotRead : qeConverted;
+    if (atEnd) atEnd(code);
+    return code;
 }

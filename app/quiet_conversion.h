@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The exit codes, the most serious one that happened.
 enum TQuietExitCode : int {
@@ -18,4 +19,7 @@ enum TQuietExitCode : int {
 // default masks, with the stored input date order and the stored "Clean to avoid quotes" and "Add
 // R to references" options. A name that matches no file is only a warning; with no file at all the
 // output holds the header alone. Runs on Qt's offscreen platform: no display is needed.
-int RunQuietConversion(const QStringList& inputs, const QString& output);
+// atEnd, when given, is called with the exit code once the output is closed, while the records
+// are still held: the program ends the process there instead of freeing them one by one.
+int RunQuietConversion(const QStringList& inputs, const QString& output,
+                       const std::function<void(int)>& atEnd = {});
