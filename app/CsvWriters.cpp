@@ -96,7 +96,7 @@ void FixReferences(const TParsedListModel& transactions) {
     for (int row = 0; row < transactions.RowCount(); ++row) {
         TParsedTransaction* T = transactions.Transaction(row);
         if (T == nullptr || !transactions.IsChecked(row)) continue;
-        if (!T->Reference().starts_with('R')) T->SetReference("R" + T->Reference());
+        if (!T->Reference().starts_with('R')) T->SetReference("R" + std::string(T->Reference()));
     }
 }
 

@@ -247,7 +247,7 @@ void TParsedFilePresenter::TryImportCallback(std::unique_ptr<TParsedTransaction>
     if (model == nullptr) return;
     const TMaskSets::Id masks = CurrentMaskId();
     const TDate date = T->Date();
-    const std::string payee = T->Payee();
+    const std::string payee(T->Payee());
     AppendRow(*model, std::move(T), masks);
     for (std::unique_ptr<TParsedTransaction>& line : lines) {
         line->SetDate(date);

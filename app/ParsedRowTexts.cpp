@@ -232,15 +232,14 @@ std::string_view TransactionCell(const TParsedTransaction& T, int column,
         case tcFileName:
             return AccountText(T, &TParsedAccount::FileName);
         default: {
-            const std::string* field = TransactionTextField(T, column);
-            return field != nullptr ? std::string_view(*field) : std::string_view();
+            return TransactionTextField(T, column).value_or(std::string_view());
         }
     }
 }
 
 std::string_view CategoryCell(const TParsedCategory& C, int column, const TDisplayMasks& masks,
                               std::string& made) {
-    if (const std::string* field = CategoryTextField(C, column)) return *field;
+    if (const auto field = CategoryTextField(C, column)) return *field;
     switch (column) {
         case ccRowNo:
             return Number(C.Row(), made);
@@ -255,7 +254,7 @@ std::string_view CategoryCell(const TParsedCategory& C, int column, const TDispl
 
 std::string_view MemorizedCell(const TParsedTransaction& M, int column, const TDisplayMasks& masks,
                                std::string& made) {
-    if (const std::string* field = MemorizedTextField(M, column)) return *field;
+    if (const auto field = MemorizedTextField(M, column)) return *field;
     switch (column) {
         case mcRow:
             return Number(M.Row(), made);
@@ -324,56 +323,56 @@ void TRowCells::FillMemorized(const TParsedTransaction* M, const TDisplayMasks& 
     Fill<TParsedTransaction, MemorizedCell>(TListKind::Memorized, M, masks, -1);
 }
 
-const std::string* TransactionTextField(const TParsedTransaction& T, int column) {
+std::optional<std::string_view> TransactionTextField(const TParsedTransaction& T, int column) {
     switch (column) {
         case tcPayee:
-            return &T.Payee();
+            return T.Payee();
         case tcCategory:
-            return &T.RawCategory();
+            return T.RawCategory();
         case tcMemo:
-            return &T.Memo();
+            return T.Memo();
         case tcCheckNo:
-            return &T.CheckNum();
+            return T.CheckNum();
         case tcInvestmentAction:
-            return &T.InvestmentAction();
+            return T.InvestmentAction();
         case tcSecurityID:
-            return &T.SecurityID();
+            return T.SecurityID();
         case tcSecurityName:
-            return &T.SecurityName();
+            return T.SecurityName();
         case tcTicker:
-            return &T.Ticker();
+            return T.Ticker();
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
-const std::string* CategoryTextField(const TParsedCategory& C, int column) {
+std::optional<std::string_view> CategoryTextField(const TParsedCategory& C, int column) {
     switch (column) {
         case ccName:
-            return &C.Name();
+            return C.Name();
         case ccDescription:
-            return &C.Description();
+            return C.Description();
         case ccType:
-            return &C.CategoryType();
+            return C.CategoryType();
         case ccTaxSchedule:
-            return &C.TaxSchedule();
+            return C.TaxSchedule();
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
-const std::string* MemorizedTextField(const TParsedTransaction& M, int column) {
+std::optional<std::string_view> MemorizedTextField(const TParsedTransaction& M, int column) {
     switch (column) {
         case mcPayee:
-            return &M.Payee();
+            return M.Payee();
         case mcMemo:
-            return &M.Memo();
+            return M.Memo();
         case mcCategory:
-            return &M.RawCategory();
+            return M.RawCategory();
         case mcType:
-            return &M.TransType();
+            return M.TransType();
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -487,12 +486,12 @@ std::optional<double> TMaskSets::SortValue(const TParsedCategory& C, int column)
     return CategorySortValue(C, column);
 }
 
-const std::string* TMaskSets::TextField(TListKind kind, const TParsedTransaction& T,
+std::optional<std::string_view> TMaskSets::TextField(TListKind kind, const TParsedTransaction& T,
                                         int column) const {
     return kind == TListKind::Memorized ? MemorizedTextField(T, column)
                                         : TransactionTextField(T, column);
 }
 
-const std::string* TMaskSets::TextField(const TParsedCategory& C, int column) const {
+std::optional<std::string_view> TMaskSets::TextField(const TParsedCategory& C, int column) const {
     return CategoryTextField(C, column);
 }

@@ -114,9 +114,9 @@ private:
 };
 
 // The record's own text that a column shows unchanged; nullptr for a column whose text is made.
-const std::string* TransactionTextField(const TParsedTransaction& T, int column);
-const std::string* CategoryTextField(const TParsedCategory& C, int column);
-const std::string* MemorizedTextField(const TParsedTransaction& M, int column);
+std::optional<std::string_view> TransactionTextField(const TParsedTransaction& T, int column);
+std::optional<std::string_view> CategoryTextField(const TParsedCategory& C, int column);
+std::optional<std::string_view> MemorizedTextField(const TParsedTransaction& M, int column);
 
 // The value a numeric column sorts by: the number the cell shows, 0 for an empty cell (the Amount
 // column: the record's Amount, also on split lines that show none). Nothing for a column whose
@@ -148,9 +148,9 @@ public:
     std::optional<double> SortValue(TListKind kind, const TParsedTransaction& T,
                                     int column) const override;
     std::optional<double> SortValue(const TParsedCategory& C, int column) const override;
-    const std::string* TextField(TListKind kind, const TParsedTransaction& T,
+    std::optional<std::string_view> TextField(TListKind kind, const TParsedTransaction& T,
                                  int column) const override;
-    const std::string* TextField(const TParsedCategory& C, int column) const override;
+    std::optional<std::string_view> TextField(const TParsedCategory& C, int column) const override;
 
 private:
     std::vector<TDisplayMasks> FSets;

@@ -25,8 +25,8 @@ TDate Today() {
     return today;
 }
 
-QString Text(const std::string& s) {
-    return QString::fromStdString(s);
+QString Text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 // The Transactions list; null before the main window gave the presenter its lists.

@@ -135,10 +135,11 @@ void AppendRow(std::string& out, char kind, const TParsedTransaction& t) {
     AppendDate(out, t.Date());
     out.push_back('\t');
     AppendNumber(out, kind == 'S' ? t.SplitAmount() : t.Amount(), 2);
-    for (const std::string* text : {&t.Payee(), &t.Memo(), &t.RawCategory(), &t.CheckNum(),
-                                    &t.InvestmentAction(), &t.SecurityName()}) {
+    for (std::string_view text : {t.Payee(), t.Memo(), t.RawCategory(), t.CheckNum(),
+                                  std::string_view(t.InvestmentAction()),
+                                  std::string_view(t.SecurityName())}) {
         out.push_back('\t');
-        AppendText(out, *text);
+        AppendText(out, text);
     }
     out.push_back('\t');
     AppendNumber(out, t.Quantity(), -1);

@@ -218,7 +218,7 @@ PayeeMemo PayeeAndMemo(const TParsedTransaction& T, bool isCheck) {
     if (s.AddDescriptionToPayee) pm.payee += " " + pm.memo;
     if (s.PayeeMemoDuplicate) {
         if (pm.payee.empty() && pm.memo.empty()) {
-            pm.payee = isCheck ? "CHECK " + T.CheckNum() : "No Payee";
+            pm.payee = isCheck ? "CHECK " + std::string(T.CheckNum()) : "No Payee";
         } else if (!isCheck) {
             if (pm.memo.empty()) pm.memo = pm.payee;
             if (pm.payee.empty()) pm.payee = CleanPayee(pm.memo);
@@ -257,7 +257,7 @@ void WriteSplitLines(TOFXLines& lines, TParsedTransaction& parent) {
         if (line->Memo().empty()) {
             line->SetMemo(line->RawCategory().empty()
                               ? parent.Memo()
-                              : line->RawCategory() + " - " + parent.Memo());
+                              : std::string(line->RawCategory()) + " - " + std::string(parent.Memo()));
         }
         if (line->SplitAmount() != 0) TOFXParser::AddTransaction(lines, *line);
     }
@@ -510,7 +510,7 @@ void TOFXParser::AddInvestmentTransaction(TOFXLines& OFXLines, const TParsedTran
     OFXLines.push_back(buy ? "<INVBUY>" : "<INVSELL>");
     OFXLines.push_back("<INVTRAN>");
     const std::string id = !T.Reference().empty() && !State().GenerateUniqueReference
-                               ? T.Reference()
+                               ? std::string(T.Reference())
                                : GeneratedReference(T.Date(), "YYYYMMDDHHNNSS");
     TransactionItemToOFX(OFXLines, "<FITID>", id);
     const std::string date = OFXDateToStr(T.Date());

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "statement/FormatSettings.h"
@@ -112,6 +113,42 @@ struct TParsedTransaction::SplitLinks {
     std::uint32_t Slot = kNoSlot;         // position in Owner's Lines
     detail::SlotList<TParsedTransaction, detail::SplitSlot> Lines;
 };
+
+std::string_view detail::PackedTexts::Get(std::size_t i) const noexcept {
+    if (!FBlock) return {};
+    std::uint32_t lengths[kCount];
+    std::memcpy(lengths, FBlock.get(), sizeof lengths);
+    std::size_t offset = sizeof lengths;
+    for (std::size_t k = 0; k < i; ++k) offset += lengths[k];
+    return {FBlock.get() + offset, lengths[i]};
+}
+
+void detail::PackedTexts::Set(std::size_t i, std::string_view value) {
+    if (value.size() > UINT32_MAX) throw std::length_error("text too long");
+    std::uint32_t lengths[kCount] = {};
+    if (FBlock) std::memcpy(lengths, FBlock.get(), sizeof lengths);
+    if (lengths[i] == value.size() && value.size() != 0) {
+        // Same length: overwritten in place (memmove, as value may lie in the block).
+        std::memmove(const_cast<char*>(Get(i).data()), value.data(), value.size());
+        return;
+    }
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < kCount; ++k) total += k == i ? value.size() : lengths[k];
+    if (total == 0) {
+        FBlock.reset();
+        return;
+    }
+    std::unique_ptr<char[]> block(new char[sizeof lengths + total]);
+    char* out = block.get() + sizeof lengths;
+    for (std::size_t k = 0; k < kCount; ++k) {
+        const std::string_view text = k == i ? value : Get(k);
+        if (!text.empty()) std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    }
+    lengths[i] = static_cast<std::uint32_t>(value.size());
+    std::memcpy(block.get(), lengths, sizeof lengths);
+    FBlock = std::move(block);
+}
 
 std::uint32_t& detail::AccountSlot::Of(TParsedTransaction& t) {
     return t.FAccountSlot;
@@ -290,11 +327,13 @@ void TParsedTransaction::SetAmount(double value) {
 
 void TParsedTransaction::SetRawCategory(std::string_view value) {
     if (value.size() >= kNoSlot) throw std::length_error("category text too long");
-    FRawCategory.assign(value.data(), value.size());
     // "/" never occurs inside a multi-byte UTF-8 sequence, so its byte offset
     // splits the text at the same code point as a character search would.
-    const std::size_t slash = FRawCategory.find('/');
-    FTagPos = static_cast<std::uint32_t>(slash == std::string::npos ? FRawCategory.size() : slash);
+    const std::size_t slash = value.find('/');
+    const auto tagPos =
+        static_cast<std::uint32_t>(slash == std::string_view::npos ? value.size() : slash);
+    FTexts.Set(kRawCategory, value);
+    FTagPos = tagPos;
     if (FExtras) {
         FExtras->HasOwnRawTag = false;
         FExtras->RawTag.clear();
@@ -304,12 +343,12 @@ void TParsedTransaction::SetRawCategory(std::string_view value) {
 }
 
 std::string TParsedTransaction::RawJustCategory() const {
-    return FRawCategory.substr(0, FTagPos);
+    return std::string(RawCategory().substr(0, FTagPos));
 }
 
 std::string TParsedTransaction::RawTag() const {
     if (FExtras && FExtras->HasOwnRawTag) return FExtras->RawTag;
-    return FRawCategory.substr(FTagPos);
+    return std::string(RawCategory().substr(FTagPos));
 }
 
 void TParsedTransaction::SetRawTag(std::string_view value) {
@@ -325,44 +364,42 @@ std::string TParsedTransaction::ClassTag() const {
 }
 
 std::string TParsedTransaction::NotesWithoutCategory() const {
-    std::string result;
-    std::string_view separator;
-    if (!FMemo.empty()) {
-        result = FMemo;
-        separator = ": ";
-    }
-    if (!FPayee.empty()) result = FPayee + std::string(separator) + result;
+    const std::string_view memo = Memo();
+    const std::string_view payee = Payee();
+    std::string result(payee);
+    if (!payee.empty() && !memo.empty()) result += ": ";
+    result += memo;
     return result;
 }
 
 void TParsedTransaction::SetMemo(std::string_view value) {
-    FMemo.assign(value.data(), value.size());
+    FTexts.Set(kMemo, value);
     FHasMemo = true;
     FTouched = true;
 }
 
 void TParsedTransaction::SetPayee(std::string_view value) {
-    FPayee.assign(value.data(), value.size());
+    FTexts.Set(kPayee, value);
     FTouched = true;
 }
 
 void TParsedTransaction::SetReference(std::string_view value) {
-    FReference.assign(value.data(), value.size());
+    FTexts.Set(kReference, value);
     FTouched = true;
 }
 
 void TParsedTransaction::SetCheckNum(std::string_view value) {
-    FCheckNum.assign(value.data(), value.size());
+    FTexts.Set(kCheckNum, value);
     FTouched = true;
 }
 
 void TParsedTransaction::SetTransType(std::string_view value) {
-    FTransType.assign(value.data(), value.size());
+    FTexts.Set(kTransType, value);
     FTouched = true;
 }
 
 void TParsedTransaction::SetCleared(std::string_view value) {
-    FCleared.assign(value.data(), value.size());
+    FTexts.Set(kCleared, value);
     FTouched = true;
 }
 
@@ -443,7 +480,7 @@ double TParsedTransaction::GetSplitAmounts(int part) const noexcept {
 std::string TParsedTransaction::GetSplitCategory(int part) const {
     const auto& lines = Split();
     if (part < 0 || static_cast<std::size_t>(part) >= lines.size()) return {};
-    return lines[part]->RawCategory();
+    return std::string(lines[part]->RawCategory());
 }
 
 // ---------------------------------------------------------------------------------------------

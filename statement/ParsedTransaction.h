@@ -98,6 +98,26 @@ struct AccountListSlot {
     static std::uint32_t At(const TParsedAccount& a);
 };
 
+// A record's common texts packed into one heap block: their lengths, then their characters one
+// after the other; no block at all while every text is empty. Seven std::string members took 224
+// bytes of every record, and a further allocation for each text longer than fifteen bytes.
+class PackedTexts {
+public:
+    static constexpr std::size_t kCount = 7;
+
+    PackedTexts() = default;
+    PackedTexts(const PackedTexts&) = delete;
+    PackedTexts& operator=(const PackedTexts&) = delete;
+
+    // Valid until the next Set.
+    std::string_view Get(std::size_t i) const noexcept;
+    // value may be a view into this object.
+    void Set(std::size_t i, std::string_view value);
+
+private:
+    std::unique_ptr<char[]> FBlock;  // kCount uint32 lengths, then the characters
+};
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
@@ -150,7 +170,7 @@ public:
     int Category() const noexcept;
     void SetCategory(int value);
 
-    const std::string& RawCategory() const noexcept { return FRawCategory; }
+    std::string_view RawCategory() const noexcept { return FTexts.Get(kRawCategory); }
     void SetRawCategory(std::string_view value);
     std::string RawJustCategory() const;
     std::string RawTag() const;
@@ -164,26 +184,29 @@ public:
     // RawClass when not empty, else RawTag.
     std::string ClassTag() const;
 
-    const std::string& Memo() const noexcept { return FMemo; }
+    std::string_view Memo() const noexcept { return FTexts.Get(kMemo); }
     void SetMemo(std::string_view value);
-    const std::string& Notes() const noexcept { return FMemo; }
+    std::string_view Notes() const noexcept { return Memo(); }
     // Payee when not empty, else Memo.
-    const std::string& Description() const noexcept { return FPayee.empty() ? FMemo : FPayee; }
-    const std::string& DescriptionOriginal() const noexcept { return Description(); }
+    std::string_view Description() const noexcept {
+        const std::string_view payee = Payee();
+        return payee.empty() ? Memo() : payee;
+    }
+    std::string_view DescriptionOriginal() const noexcept { return Description(); }
     // Payee, ": " and Memo, leaving out whichever is empty.
     std::string NotesWithoutCategory() const;
 
-    const std::string& Payee() const noexcept { return FPayee; }
+    std::string_view Payee() const noexcept { return FTexts.Get(kPayee); }
     void SetPayee(std::string_view value);
     const std::string& Name() const noexcept;
     void SetName(std::string_view value);
     const std::string& NameType() const noexcept;
     void SetNameType(std::string_view value);
-    const std::string& Reference() const noexcept { return FReference; }
+    std::string_view Reference() const noexcept { return FTexts.Get(kReference); }
     void SetReference(std::string_view value);
-    const std::string& CheckNum() const noexcept { return FCheckNum; }
+    std::string_view CheckNum() const noexcept { return FTexts.Get(kCheckNum); }
     void SetCheckNum(std::string_view value);
-    const std::string& TransType() const noexcept { return FTransType; }
+    std::string_view TransType() const noexcept { return FTexts.Get(kTransType); }
     void SetTransType(std::string_view value);
 
     int AlreadyAdded() const noexcept;
@@ -202,7 +225,7 @@ public:
 
     const std::string& Address() const noexcept;
     void SetAddress(std::string_view value);
-    const std::string& Cleared() const noexcept { return FCleared; }
+    std::string_view Cleared() const noexcept { return FTexts.Get(kCleared); }
     void SetCleared(std::string_view value);
     const std::string& Reimbursed() const noexcept;
     void SetReimbursed(std::string_view value);
@@ -317,6 +340,9 @@ private:
     friend struct detail::SplitSlot;
     friend class TParsedAccount;
 
+    // Slots of FTexts.
+    enum : std::size_t { kRawCategory, kMemo, kPayee, kReference, kCheckNum, kTransType, kCleared };
+
     Extras& Ext();
     const Extras* ExtOrNull() const noexcept { return FExtras.get(); }
     SplitLinks& Links();
@@ -341,13 +367,7 @@ private:
     double FBalance = 0;
     double FSplitAmount = 0;
     TParsedAccount* FAccount = nullptr;
-    std::string FRawCategory;
-    std::string FMemo;
-    std::string FPayee;
-    std::string FReference;
-    std::string FCheckNum;
-    std::string FTransType;
-    std::string FCleared;
+    detail::PackedTexts FTexts;
     // Fields that plain bank records leave empty, allocated on their first non-empty write.
     std::unique_ptr<Extras> FExtras;
     std::unique_ptr<SplitLinks> FSplitLinks;

@@ -66,8 +66,12 @@ bool IsValidDateFormat(std::string_view mask) {
 void RemapTransactionFields(TParsedTransaction& T, uint8_t PayeeAs, uint8_t MemoAs, uint8_t CheckAs,
                             uint8_t CategoryAs) {
     // Sources are read before any field changes, so that two fields can swap texts.
-    const std::array<std::string, 6> source{std::string(), T.CheckNum(),    T.Memo(),
-                                            T.Payee(),     T.RawCategory(), std::string()};
+    const std::array<std::string, 6> source{std::string(),
+                                            std::string(T.CheckNum()),
+                                            std::string(T.Memo()),
+                                            std::string(T.Payee()),
+                                            std::string(T.RawCategory()),
+                                            std::string()};
     auto chosen = [&](uint8_t selector) -> const std::string* {
         return selector >= 1 && selector <= 5 ? &source[selector] : nullptr;
     };

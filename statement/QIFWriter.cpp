@@ -309,7 +309,7 @@ std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction& T,
         TransactionItemToQIF(lines, "D", FormatDateTime(DateMaskFor(QIFTarget), T.Date()));
 
     if (T.Reference().find('+') != std::string::npos) T.SetReference(RemoveAll(T.Reference(), "+"));
-    std::string checkNum = T.CheckNum();
+    std::string checkNum(T.CheckNum());
     if (checkNum.empty() && options.PassTransactionID && !T.Reference().empty())
         checkNum = T.Reference();
     std::string action = GetInvestmentAction(T.InvestmentAction());

@@ -58,28 +58,32 @@ constexpr std::array<AccountTypeRule, 6> kAccountTypeRules{{
 void TParsedTransaction::EnhanceMemo() {
     const TMatchHelper::TKeywords& labels = GenericPayeeLabels();
     // The readers call this for every record: the payee is normalised once for both of its
-    // tests, and the normalised texts reuse one buffer from record to record.
-    thread_local std::string normalized;
-    TMatchHelper::Normalize(FPayee, normalized);
+    // tests, and the working texts reuse their buffers from record to record.
+    thread_local std::string normalized, payee, memo;
+    payee.assign(Payee());
+    memo.assign(Memo());
+    TMatchHelper::Normalize(payee, normalized);
     if (TMatchHelper::MatchNormalized(normalized, labels, true, true)) {
-        FPayee = FMemo;
-    } else if (TMatchHelper::MatchNormalized(normalized, labels, false, true) && !FMemo.empty() &&
-               FPayee != FMemo) {
-        std::string label = std::move(FPayee);
-        FPayee = FMemo;
-        FMemo += ' ';
-        FMemo += label;
-    } else if (FPayee != FMemo) {
-        TMatchHelper::Normalize(FMemo, normalized);
+        payee = memo;
+    } else if (TMatchHelper::MatchNormalized(normalized, labels, false, true) && !memo.empty() &&
+               payee != memo) {
+        // The memo gains the payee label, and the payee becomes the former memo.
+        memo += ' ';
+        memo += payee;
+        payee.assign(memo, 0, memo.size() - payee.size() - 1);
+    } else if (payee != memo) {
+        TMatchHelper::Normalize(memo, normalized);
         if (TMatchHelper::MatchNormalized(normalized, labels, false, true))
-            FMemo = FPayee + ' ' + FMemo;
+            memo = payee + ' ' + memo;
     }
-    CollapseBlanks(FPayee);
-    CollapseBlanks(FMemo);
+    CollapseBlanks(payee);
+    CollapseBlanks(memo);
+    if (payee != Payee()) FTexts.Set(kPayee, payee);
+    if (memo != Memo()) FTexts.Set(kMemo, memo);
 }
 
 int TParsedTransaction::NeedReverse() {
-    const std::string s = text::UpperCase(FMemo + FPayee);
+    const std::string s = text::UpperCase(std::string(Memo()) + std::string(Payee()));
     const double amount = Amount();
     int r = 0;
     if (amount != 0 && std::fabs(amount) < 200 &&

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "statement/ParsedTransaction.h"
 
@@ -33,9 +34,10 @@ public:
                                             int column) const = 0;
     virtual std::optional<double> SortValue(const TParsedCategory& C, int column) const = 0;
 
-    // The record's own text that a column shows unchanged; nullptr for a column whose text is
+    // The record's own text that a column shows unchanged; nothing for a column whose text is
     // made, which is then compared by its CellText.
-    virtual const std::string* TextField(TListKind kind, const TParsedTransaction& T,
-                                         int column) const = 0;
-    virtual const std::string* TextField(const TParsedCategory& C, int column) const = 0;
+    virtual std::optional<std::string_view> TextField(TListKind kind, const TParsedTransaction& T,
+                                                      int column) const = 0;
+    virtual std::optional<std::string_view> TextField(const TParsedCategory& C,
+                                                      int column) const = 0;
 };

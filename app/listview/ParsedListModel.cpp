@@ -219,7 +219,7 @@ void TParsedListModel::TruncateTo(std::size_t count) {
     ReleaseSpareRoom();
 }
 
-const std::string* TParsedListModel::TextField(std::uint32_t load, int column) const {
+std::optional<std::string_view> TParsedListModel::TextField(std::uint32_t load, int column) const {
     if (FKind == TListKind::Categories) return FColumns.TextField(*FCategories[load], column);
     return FColumns.TextField(FKind, *FTransactions[load], column);
 }
@@ -234,7 +234,7 @@ std::vector<double> TParsedListModel::TextRanks(int column) const {
     std::vector<std::uint32_t> textOf(shown);
     for (std::uint32_t load = 0; load < shown; ++load) {
         std::string_view text;
-        if (const std::string* field = TextField(load, column)) {
+        if (const auto field = TextField(load, column)) {
             text = *field;
         } else {
             text = made.emplace_back(CellText(load, column).toStdString());

@@ -69,7 +69,7 @@ private:
     std::uint32_t LoadIndex(int row) const { return FOrder[static_cast<std::size_t>(row)]; }
     QString CellText(std::uint32_t load, int column) const;
     std::optional<double> SortValue(std::uint32_t load, int column) const;
-    const std::string* TextField(std::uint32_t load, int column) const;
+    std::optional<std::string_view> TextField(std::uint32_t load, int column) const;
     // Per shown row in load order: the rank of its text in the column's collation.
     std::vector<double> TextRanks(int column) const;
     // The display order of the shown rows sorted by column.

@@ -38,9 +38,9 @@ std::string Number(double v) {
 // The delivered state of a record and its account, as one comparable text.
 std::string Describe(const TParsedTransaction& t) {
     std::string s;
-    auto add = [&](std::string_view name, const std::string& value) {
+    auto add = [&](std::string_view name, std::string_view value) {
         if (value.empty() || value == "0") return;
-        s += std::string(name) + "=" + value + " ";
+        s += std::string(name) + "=" + std::string(value) + " ";
     };
     add("account", t.AccountID());
     add("accountType", std::to_string(t.AccountType()));

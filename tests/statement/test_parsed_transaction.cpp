@@ -6,6 +6,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "statement/ParsedTransaction.h"
@@ -239,6 +241,48 @@ TEST_F(ParsedTransactionTest, EveryWriteTouches) {
         t.SetNotTouched();
         EXPECT_FALSE(t.isTouched());
     }
+}
+
+// The seven common texts share one block: every write, in any order, of any length (empty and
+// long ones included), and of a text taken from the record itself, leaves the others as they were.
+TEST_F(ParsedTransactionTest, CommonTextsKeepEachOtherThroughAnyWrites) {
+    using Getter = std::string_view (TParsedTransaction::*)() const noexcept;
+    using Setter = void (TParsedTransaction::*)(std::string_view);
+    const std::vector<std::pair<Getter, Setter>> fields = {
+        {&TParsedTransaction::RawCategory, &TParsedTransaction::SetRawCategory},
+        {&TParsedTransaction::Memo, &TParsedTransaction::SetMemo},
+        {&TParsedTransaction::Payee, &TParsedTransaction::SetPayee},
+        {&TParsedTransaction::Reference, &TParsedTransaction::SetReference},
+        {&TParsedTransaction::CheckNum, &TParsedTransaction::SetCheckNum},
+        {&TParsedTransaction::TransType, &TParsedTransaction::SetTransType},
+        {&TParsedTransaction::Cleared, &TParsedTransaction::SetCleared},
+    };
+    const std::vector<std::string> values = {"", "x", "Food/Tag", "a longer text than sixteen bytes",
+                                             std::string(70000, 'q'), "yy"};
+    TParsedTransaction t;
+    std::vector<std::string> expected(fields.size());
+    std::mt19937 random(7);
+    for (int step = 0; step < 3000; ++step) {
+        const std::size_t target = random() % fields.size();
+        const std::size_t source = random() % fields.size();
+        std::string value;
+        if (random() % 3 == 0) {
+            // A view into the record itself, possibly of the very text being replaced.
+            const std::string_view own = (t.*fields[source].first)();
+            const std::size_t from = own.empty() ? 0 : random() % own.size();
+            value.assign(own.substr(from));
+            (t.*fields[target].second)(own.substr(from));
+        } else {
+            value = values[random() % values.size()];
+            (t.*fields[target].second)(value);
+        }
+        expected[target] = value;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            ASSERT_EQ((t.*fields[i].first)(), expected[i]) << "step " << step << " field " << i;
+    }
+    t.SetRawCategory("Car:Fuel/Trip");
+    EXPECT_EQ(t.RawJustCategory(), "Car:Fuel");
+    EXPECT_EQ(t.RawTag(), "/Trip");
 }
 
 TEST_F(ParsedTransactionTest, RarelyUsedFieldsReadBackWhatWasWritten) {

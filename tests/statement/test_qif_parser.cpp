@@ -36,8 +36,8 @@ std::string DateText(TDate d) {
     return s;
 }
 
-void AddText(std::string& out, const char* key, const std::string& value) {
-    if (!value.empty()) out += std::string(" ") + key + "=" + value;
+void AddText(std::string& out, const char* key, std::string_view value) {
+    if (!value.empty()) out += std::string(" ") + key + "=" + std::string(value);
 }
 
 void AddNumber(std::string& out, const char* key, double value) {
