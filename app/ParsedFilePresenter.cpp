@@ -511,8 +511,8 @@ void TParsedFilePresenter::PopulateSecurityDetails() {
         TParsedTransaction* T = model->Transaction(row);
         // Only a name is looked up: a row that names its security by id alone keeps it.
         if (T == nullptr || T->SecurityName().empty() || !T->Ticker().empty()) continue;
-        const std::string id = T->SecurityID();
-        const std::string type = T->SecurityType();
+        const std::string id(T->SecurityID());
+        const std::string type(T->SecurityType());
         T->PopulateSecurityByName();
         if (T->SecurityID().empty() && !id.empty()) T->SetSecurityID(id);
         if (T->SecurityType().empty() && !type.empty()) T->SetSecurityType(type);

@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::uint32_t kNoSlot = UINT32_MAX;
 
-// Never destroyed, so that references handed out stay valid until the process
-// ends.
-const std::string& EmptyText() {
-    static const std::string* const empty = new std::string();
-    return *empty;
-}
-
 const std::vector<TParsedTransaction*>& NoLines() {
     static const auto* const empty = new std::vector<TParsedTransaction*>();
     return *empty;
@@ -76,6 +69,11 @@ std::uint32_t TickCount() {
 // Record internals
 
 struct TParsedTransaction::Extras {
+    enum : std::size_t {
+        RawTag, RawClass, ParentClass, IIFType, Name, NameType, Address, Reimbursed,
+        InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType,
+        OptionSellType, OptionBuyType, Entry, kTexts
+    };
     int Id = 0;
     int TransactionType = 0;
     int Category = 0;
@@ -89,23 +87,7 @@ struct TParsedTransaction::Extras {
     double AmountTransferred = 0;
     double Fees = 0;
     double Markup = 0;
-    std::string RawTag;
-    std::string RawClass;
-    std::string ParentClass;
-    std::string IIFType;
-    std::string Name;
-    std::string NameType;
-    std::string Address;
-    std::string Reimbursed;
-    std::string InvestmentAction;
-    std::string RawInvestmentAction;
-    std::string SecurityName;
-    std::string SecurityID;
-    std::string Ticker;
-    std::string SecurityType;
-    std::string OptionSellType;
-    std::string OptionBuyType;
-    std::string Entry;
+    detail::PackedTexts<kTexts> Texts;
 };
 
 struct TParsedTransaction::SplitLinks {
@@ -114,7 +96,8 @@ struct TParsedTransaction::SplitLinks {
     detail::SlotList<TParsedTransaction, detail::SplitSlot> Lines;
 };
 
-std::string_view detail::PackedTexts::Get(std::size_t i) const noexcept {
+template <std::size_t kCount>
+std::string_view detail::PackedTexts<kCount>::Get(std::size_t i) const noexcept {
     if (!FBlock) return {};
     std::uint32_t lengths[kCount];
     std::memcpy(lengths, FBlock.get(), sizeof lengths);
@@ -123,7 +106,8 @@ std::string_view detail::PackedTexts::Get(std::size_t i) const noexcept {
     return {FBlock.get() + offset, lengths[i]};
 }
 
-void detail::PackedTexts::Set(std::size_t i, std::string_view value) {
+template <std::size_t kCount>
+void detail::PackedTexts<kCount>::Set(std::size_t i, std::string_view value) {
     if (value.size() > UINT32_MAX) throw std::length_error("text too long");
     std::uint32_t lengths[kCount] = {};
     if (FBlock) std::memcpy(lengths, FBlock.get(), sizeof lengths);
@@ -149,6 +133,9 @@ void detail::PackedTexts::Set(std::size_t i, std::string_view value) {
     std::memcpy(block.get(), lengths, sizeof lengths);
     FBlock = std::move(block);
 }
+
+// The record's common texts; the getters in the header use it from every module.
+template class detail::PackedTexts<7>;
 
 std::uint32_t& detail::AccountSlot::Of(TParsedTransaction& t) {
     return t.FAccountSlot;
@@ -182,13 +169,13 @@ TParsedTransaction::SplitLinks& TParsedTransaction::Links() {
 // Getters and setters of the fields that live in Extras. Writing the default
 // value into a record without Extras changes nothing but the touched flag, so
 // it allocates nothing.
-#define EXTRA_TEXT(Prop)                                                              \
-    const std::string& TParsedTransaction::Prop() const noexcept {                    \
-        return FExtras ? FExtras->Prop : EmptyText();                                 \
-    }                                                                                 \
-    void TParsedTransaction::Set##Prop(std::string_view value) {                      \
-        FTouched = true;                                                              \
-        if (FExtras || !value.empty()) Ext().Prop.assign(value.data(), value.size()); \
+#define EXTRA_TEXT(Prop)                                                           \
+    std::string_view TParsedTransaction::Prop() const noexcept {                   \
+        return FExtras ? FExtras->Texts.Get(Extras::Prop) : std::string_view();    \
+    }                                                                              \
+    void TParsedTransaction::Set##Prop(std::string_view value) {                   \
+        FTouched = true;                                                           \
+        if (FExtras || !value.empty()) Ext().Texts.Set(Extras::Prop, value);       \
     }
 #define EXTRA_VALUE(Type, Prop)                                \
     Type TParsedTransaction::Prop() const noexcept {           \
@@ -336,7 +323,7 @@ void TParsedTransaction::SetRawCategory(std::string_view value) {
     FTagPos = tagPos;
     if (FExtras) {
         FExtras->HasOwnRawTag = false;
-        FExtras->RawTag.clear();
+        FExtras->Texts.Set(Extras::RawTag, {});
     }
     FHasCategory = true;
     FTouched = true;
@@ -347,20 +334,20 @@ std::string TParsedTransaction::RawJustCategory() const {
 }
 
 std::string TParsedTransaction::RawTag() const {
-    if (FExtras && FExtras->HasOwnRawTag) return FExtras->RawTag;
+    if (FExtras && FExtras->HasOwnRawTag) return std::string(FExtras->Texts.Get(Extras::RawTag));
     return std::string(RawCategory().substr(FTagPos));
 }
 
 void TParsedTransaction::SetRawTag(std::string_view value) {
     Extras& e = Ext();
-    e.RawTag.assign(value.data(), value.size());
+    e.Texts.Set(Extras::RawTag, value);
     e.HasOwnRawTag = true;
     FTouched = true;
 }
 
 std::string TParsedTransaction::ClassTag() const {
-    const std::string& rawClass = RawClass();
-    return rawClass.empty() ? RawTag() : rawClass;
+    const std::string_view rawClass = RawClass();
+    return rawClass.empty() ? RawTag() : std::string(rawClass);
 }
 
 std::string TParsedTransaction::NotesWithoutCategory() const {
@@ -554,27 +541,27 @@ void TParsedTransaction::PopulateSecurityByName() {
     if (list == nullptr) return;
     if (SecurityName().empty()) {
         if (FExtras) {
-            FExtras->SecurityID.clear();
-            FExtras->SecurityType.clear();
+            FExtras->Texts.Set(Extras::SecurityID, {});
+            FExtras->Texts.Set(Extras::SecurityType, {});
         }
         return;
     }
     const TSecurity* s = list->Find(NameKey(SecurityName()));
     if (s == nullptr) return;
     Extras& e = Ext();
-    e.SecurityID = s->ID;
-    e.SecurityType = s->TypeID;
-    e.Ticker = s->Ticker;
+    e.Texts.Set(Extras::SecurityID, s->ID);
+    e.Texts.Set(Extras::SecurityType, s->TypeID);
+    e.Texts.Set(Extras::Ticker, s->Ticker);
 }
 
 void TParsedTransaction::PopulateSecurityById() {
     const TSecurityList* list = SecurityList();
     if (list == nullptr || SecurityID().empty()) return;
-    const TSecurity* s = list->Find(SecurityType() + ":" + SecurityID());
+    const TSecurity* s = list->Find(std::string(SecurityType()) + ":" + std::string(SecurityID()));
     if (s == nullptr) return;
     Extras& e = Ext();
-    e.SecurityName = s->Name;
-    e.Ticker = s->Ticker;
+    e.Texts.Set(Extras::SecurityName, s->Name);
+    e.Texts.Set(Extras::Ticker, s->Ticker);
 }
 
 void TParsedTransaction::RegisterSecurityByName() {

@@ -98,13 +98,12 @@ struct AccountListSlot {
     static std::uint32_t At(const TParsedAccount& a);
 };
 
-// A record's common texts packed into one heap block: their lengths, then their characters one
-// after the other; no block at all while every text is empty. Seven std::string members took 224
-// bytes of every record, and a further allocation for each text longer than fifteen bytes.
+// A record's texts packed into one heap block: their lengths, then their characters one after
+// the other; no block at all while every text is empty. As std::string members, seven texts took
+// 224 bytes of every record, and a further allocation for each text longer than fifteen bytes.
+template <std::size_t kCount>
 class PackedTexts {
 public:
-    static constexpr std::size_t kCount = 7;
-
     PackedTexts() = default;
     PackedTexts(const PackedTexts&) = delete;
     PackedTexts& operator=(const PackedTexts&) = delete;
@@ -175,11 +174,11 @@ public:
     std::string RawJustCategory() const;
     std::string RawTag() const;
     void SetRawTag(std::string_view value);
-    const std::string& RawClass() const noexcept;
+    std::string_view RawClass() const noexcept;
     void SetRawClass(std::string_view value);
-    const std::string& ParentClass() const noexcept;
+    std::string_view ParentClass() const noexcept;
     void SetParentClass(std::string_view value);
-    const std::string& IIFType() const noexcept;
+    std::string_view IIFType() const noexcept;
     void SetIIFType(std::string_view value);
     // RawClass when not empty, else RawTag.
     std::string ClassTag() const;
@@ -198,9 +197,9 @@ public:
 
     std::string_view Payee() const noexcept { return FTexts.Get(kPayee); }
     void SetPayee(std::string_view value);
-    const std::string& Name() const noexcept;
+    std::string_view Name() const noexcept;
     void SetName(std::string_view value);
-    const std::string& NameType() const noexcept;
+    std::string_view NameType() const noexcept;
     void SetNameType(std::string_view value);
     std::string_view Reference() const noexcept { return FTexts.Get(kReference); }
     void SetReference(std::string_view value);
@@ -212,36 +211,36 @@ public:
     int AlreadyAdded() const noexcept;
     void SetAlreadyAdded(int value);
 
-    const std::string& OptionSellType() const noexcept;
+    std::string_view OptionSellType() const noexcept;
     void SetOptionSellType(std::string_view value);
-    const std::string& OptionBuyType() const noexcept;
+    std::string_view OptionBuyType() const noexcept;
     void SetOptionBuyType(std::string_view value);
-    const std::string& Entry() const noexcept;
+    std::string_view Entry() const noexcept;
     void SetEntry(std::string_view value);
     bool IsAdjustment() const noexcept;
     void SetIsAdjustment(bool value);
     bool Billable() const noexcept;
     void SetBillable(bool value);
 
-    const std::string& Address() const noexcept;
+    std::string_view Address() const noexcept;
     void SetAddress(std::string_view value);
     std::string_view Cleared() const noexcept { return FTexts.Get(kCleared); }
     void SetCleared(std::string_view value);
-    const std::string& Reimbursed() const noexcept;
+    std::string_view Reimbursed() const noexcept;
     void SetReimbursed(std::string_view value);
 
     // -- investment properties
-    const std::string& InvestmentAction() const noexcept;
+    std::string_view InvestmentAction() const noexcept;
     void SetInvestmentAction(std::string_view value);
-    const std::string& RawInvestmentAction() const noexcept;
+    std::string_view RawInvestmentAction() const noexcept;
     void SetRawInvestmentAction(std::string_view value);
-    const std::string& SecurityName() const noexcept;
+    std::string_view SecurityName() const noexcept;
     void SetSecurityName(std::string_view value);
-    const std::string& SecurityID() const noexcept;
+    std::string_view SecurityID() const noexcept;
     void SetSecurityID(std::string_view value);
-    const std::string& Ticker() const noexcept;
+    std::string_view Ticker() const noexcept;
     void SetTicker(std::string_view value);
-    const std::string& SecurityType() const noexcept;
+    std::string_view SecurityType() const noexcept;
     void SetSecurityType(std::string_view value);
     // The stored price, or when that is 0 the price derived from Amount, Commission and
     // Quantity to four decimals (halves to even).
@@ -367,7 +366,7 @@ private:
     double FBalance = 0;
     double FSplitAmount = 0;
     TParsedAccount* FAccount = nullptr;
-    detail::PackedTexts FTexts;
+    detail::PackedTexts<7> FTexts;
     // Fields that plain bank records leave empty, allocated on their first non-empty write.
     std::unique_ptr<Extras> FExtras;
     std::unique_ptr<SplitLinks> FSplitLinks;

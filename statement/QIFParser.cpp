@@ -385,7 +385,7 @@ private:
                 }
                 break;
             case 'A': {
-                std::string address = record.Address();
+                std::string address(record.Address());
                 address.append(line.Value);
                 record.SetAddress(address);
                 break;

@@ -49,7 +49,7 @@ protected:
 
     std::map<std::string, int> Actions() const {
         std::map<std::string, int> actions;
-        for (const auto& r : records) ++actions[r->InvestmentAction()];
+        for (const auto& r : records) ++actions[std::string(r->InvestmentAction())];
         return actions;
     }
 
