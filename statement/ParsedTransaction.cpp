@@ -91,6 +91,7 @@ struct TParsedTransaction::Extras {
 };
 
 struct TParsedTransaction::SplitLinks {
+    double Amount = 0;                    // SplitAmount as written
     TParsedTransaction* Owner = nullptr;  // the record whose Split lists this one
     std::uint32_t Slot = kNoSlot;         // position in Owner's Lines
     detail::SlotList<TParsedTransaction, detail::SplitSlot> Lines;
@@ -429,12 +430,14 @@ void TParsedTransaction::SetSplitParent(bool value) {
 
 double TParsedTransaction::SplitAmount() const noexcept {
     if (FSplitParent) return 0;
-    if (FSplitPart) return FSplitAmount;
+    if (FSplitPart) return FSplitLinks ? FSplitLinks->Amount : 0;
     return Amount();
 }
 
 void TParsedTransaction::SetSplitAmount(double value) {
-    FSplitAmount = value;
+    // Only split lines show it, and they have their links anyway: other records keep their
+    // eight bytes.
+    if (FSplitLinks || value != 0) Links().Amount = value;
     FTouched = true;
 }
 

@@ -364,7 +364,6 @@ private:
     double FAmountIn = 0;
     double FAmountOut = 0;
     double FBalance = 0;
-    double FSplitAmount = 0;
     TParsedAccount* FAccount = nullptr;
     detail::PackedTexts<7> FTexts;
     // Fields that plain bank records leave empty, allocated on their first non-empty write.
