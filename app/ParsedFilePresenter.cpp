@@ -497,6 +497,9 @@ void TParsedFilePresenter::RepopulateMemorizedItems(QTableView* lv) {
 void TParsedFilePresenter::AdjustColumnWidthByHeader(QTableView* lv) {
     const TParsedListModel* model = ListModel(lv);
     if (model == nullptr || model->RowCount() == 0) return;
+    // Fitting lays out the texts of up to a thousand rows per column: hundreds of megabytes for
+    // a single field of ten. Lists in no window that is shown (a quiet conversion's) skip it.
+    if (!lv->window()->isVisible()) return;
     lv->resizeColumnsToContents();
     for (int column = 0; column < model->columnCount(); ++column) {
         const int least = CaptionWidth(*lv, model->Captions()[column]) + 30;
