@@ -165,9 +165,9 @@ TEST_P(BuiltInLanguages, AreStoredAsWritten) {
     EXPECT_EQ(bytes.endsWith('\n'), l.FinalLineEnd);
     EXPECT_FALSE(bytes.contains("\n\n") || bytes.contains("\r\n\r\n")) << "no empty lines";
 
-    const QStringList lines = QString::fromUtf8(bytes.mid(l.Signature ? 3 : 0))
-                                  .split(QRegularExpression(QStringLiteral("\r?\n")),
-                                         Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(bytes.mid(l.Signature ? 3 : 0))
+            .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
     int tight = 0;
     int trailing = 0;
     for (const QString& line : lines) {
@@ -199,6 +199,12 @@ TEST_P(BuiltInLanguages, HoldExactlyTheirSectionsAndEntries) {
         }
     }
     EXPECT_TRUE(texts.at("TfmSelfTranslate").at(32013).contains(kSupportAddress));
+
+    // Nothing before the first header, so a window without a section keeps its design texts.
+    RecordingWindow updateCheck("TfmUpdateCheck");
+    engine.Translate(&updateCheck);
+    engine.RemoveForm(&updateCheck);
+    EXPECT_EQ(updateCheck.calls.size() == 1, !l.UpdateCheck);
 }
 
 TEST_P(BuiltInLanguages, KeepThePlaceholdersOfTheEnglishTexts) {
@@ -252,12 +258,11 @@ TEST_P(BuiltInLanguages, CreditTheirTranslator) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, BuiltInLanguages, ::testing::ValuesIn(kLanguages),
-                         [](const ::testing::TestParamInfo<BuiltInLanguage>& info) {
-                             return QString::fromLatin1(info.param.Code)
-                                 .replace('-', '_')
-                                 .toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , BuiltInLanguages, ::testing::ValuesIn(kLanguages),
+    [](const ::testing::TestParamInfo<BuiltInLanguage>& info) {
+        return QString::fromLatin1(info.param.Code).replace('-', '_').toStdString();
+    });
 
 // Without a language chosen by the installer, the user's locale picks among the built-in files.
 TEST(BuiltInStartUpLanguage, FollowsTheUsersLocale) {
@@ -275,7 +280,8 @@ TEST(BuiltInStartUpLanguage, FollowsTheUsersLocale) {
     };
     for (const auto& c : cases) {
         TVarmothTranslator engine("Test", c.Locale);
-        EXPECT_EQ(engine.GetDefaultAvailableLanguage(), c.Language) << c.Locale.name().toStdString();
+        EXPECT_EQ(engine.GetDefaultAvailableLanguage(), c.Language)
+            << c.Locale.name().toStdString();
     }
 }
 

@@ -263,11 +263,7 @@ TEST(StartUpLanguage, InstallerLocaleThenUserLocaleThenDefault) {
     const QLocale swedishFinland(QLocale::Swedish, QLocale::Finland);
     const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
     const std::vector<StartUpCase> cases = {
-        {"user's language when the country has no file",
-         std::nullopt,
-         kDutchBelgium,
-         {"nl"},
-         "nl"},
+        {"user's language when the country has no file", std::nullopt, kDutchBelgium, {"nl"}, "nl"},
         {"user's language and country first",
          std::nullopt,
          kDutchBelgium,
@@ -288,11 +284,7 @@ TEST(StartUpLanguage, InstallerLocaleThenUserLocaleThenDefault) {
          czech,
          {"cs"},
          "cs"},
-        {"installer's locale unknown to the system",
-         QLocale::c(),
-         czech,
-         {"cs", "default"},
-         "cs"},
+        {"installer's locale unknown to the system", QLocale::c(), czech, {"cs", "default"}, "cs"},
         {"Brazilian Portuguese",
          std::nullopt,
          QLocale(QLocale::Portuguese, QLocale::Brazil),
