@@ -8,12 +8,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <memory>
 #include <ostream>
 #include <string>
 
 namespace {
 
-const QString kBrovane = QStringLiteral(BROVANE_BINARY_DIR "/app/brovane");
+const QString kBuiltBrovane = QStringLiteral(BROVANE_BINARY_DIR "/app/brovane");
 const QString kData = QStringLiteral(BROVANE_TEST_DATA_DIR "/command_line/");
 constexpr int kTimeLimitMs = 30000;
 constexpr uid_t kNobody = 65534;
@@ -34,11 +35,21 @@ struct Finish {
 };
 
 // A working folder with its own configuration folder. Root would read and write anything, so the
-// program then runs as nobody, for whom file modes count.
+// program then runs as nobody, for whom file modes count. Nobody may not reach the build (a clone
+// in a private folder), so the program runs from a copy in a temporary folder it may pass through.
 class QuietConversion : public testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        FProgramDir = std::make_unique<QTemporaryDir>();
+        FBrovane = FProgramDir->filePath("brovane");
+        if (!QFile::copy(kBuiltBrovane, FBrovane)) FBrovane.clear();
+    }
+    static void TearDownTestSuite() { FProgramDir.reset(); }
+
     void SetUp() override {
-        ASSERT_TRUE(QFile::exists(kBrovane)) << "build the brovane target first";
+        ASSERT_FALSE(FBrovane.isEmpty()) << "build the brovane target first";
+        SetMode(FProgramDir->path(), 0711);
+        SetMode(FBrovane, 0755);
         SetMode(FDir.path(), 0777);
         ASSERT_TRUE(QDir(FDir.path()).mkdir("config"));
         SetMode(Path("config"), 0777);
@@ -55,7 +66,7 @@ protected:
     Finish Brovane(const QStringList& arguments, int timeLimitMs = kTimeLimitMs,
                    bool offscreen = false) {
         QProcess process;
-        process.setProgram(kBrovane);
+        process.setProgram(FBrovane);
         process.setArguments(arguments);
         process.setWorkingDirectory(FDir.path());
         // No DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM or XDG_RUNTIME_DIR, as under a scheduler.
@@ -92,6 +103,8 @@ protected:
         SetMode(file.fileName(), 0644);
     }
 
+    static inline std::unique_ptr<QTemporaryDir> FProgramDir;
+    static inline QString FBrovane;
     QTemporaryDir FDir;
     QString FLocale = QStringLiteral("en_US.UTF-8");
 };

@@ -45,6 +45,7 @@
 #include "statement/DateHelper.h"
 #include "tests/support/ProgramArguments.h"
 #include "tests/support/RecordingDesktop.h"
+#include "tests/support/Samples.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestApplication.h"
 
@@ -915,45 +916,61 @@ TEST_F(OutputCommandsTest, OutputCommandsAskedForDuringAReadWaitForIt) {
     EXPECT_EQ(Contents(Out("all.csv")).count("\r\n"), 200);
 }
 
-TEST_F(MainWindowTest, LoadedWindowShowsCountsAndIsPhotographed) {
-    const QString sample = QStringLiteral(BROVANE_SAMPLES_DIR "/Finance-QIF/test.qif");
-    ASSERT_TRUE(QFileInfo(sample).isFile());
-    auto window = StartShown();
-    TfmMain& w = *window;
-    Browse(w, {sample});
+// A loaded file fills the pages and the tabs show their counts; the window is photographed under
+// the given name for a person to look at.
+class LoadedWindowTest : public MainWindowTest {
+protected:
+    void ExpectLoadShowsCounts(const QString& file, const QString& photo) {
+        ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+        auto window = StartShown();
+        TfmMain& w = *window;
+        Browse(w, {file});
 
-    const TParsedFilePresenter& presenter = GetParsedFilePresenter();
-    const struct {
-        const char* Page;
-        const char* Name;
-        const TParsedListModel* Model;
-    } pages[] = {
-        {"tsTransactions", "Transactions", presenter.TransactionsModel()},
-        {"tsCategories", "Categories", presenter.CategoriesModel()},
-        {"tsMemorized", "Memorized", presenter.MemorizedModel()},
-    };
-    for (const auto& page : pages) {
-        EXPECT_GT(page.Model->RowCount(), 0) << page.Name;
-        EXPECT_EQ(TabText(w, "pcContents", page.Page),
-                  QStringLiteral("%1 (%2)").arg(QString::fromLatin1(page.Name),
-                                                QString::number(page.Model->RowCount())));
+        const TParsedFilePresenter& presenter = GetParsedFilePresenter();
+        const struct {
+            const char* Page;
+            const char* Name;
+            const TParsedListModel* Model;
+        } pages[] = {
+            {"tsTransactions", "Transactions", presenter.TransactionsModel()},
+            {"tsCategories", "Categories", presenter.CategoriesModel()},
+            {"tsMemorized", "Memorized", presenter.MemorizedModel()},
+        };
+        for (const auto& page : pages) {
+            EXPECT_GT(page.Model->RowCount(), 0) << page.Name;
+            EXPECT_EQ(TabText(w, "pcContents", page.Page),
+                      QStringLiteral("%1 (%2)").arg(QString::fromLatin1(page.Name),
+                                                    QString::number(page.Model->RowCount())));
+        }
+        EXPECT_EQ(Control<QTableView>(w, "lvImport")->model()->rowCount(),
+                  presenter.TransactionsModel()->RowCount());
+        // A load that found transactions leaves the status bar alone.
+        EXPECT_TRUE(Control<QStatusBar>(w, "StatusBar1")->currentMessage().isEmpty());
+        w.SetStatusBar(QStringLiteral("Ready"));
+        // A menu passing over its items tells the menu bar, which must not wipe the message.
+        QStatusTipEvent tip{QString()};
+        QApplication::sendEvent(w.menuBar(), &tip);
+        EXPECT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(), "Ready");
+
+        Idle();
+        const QString folder = QStringLiteral(BROVANE_BINARY_DIR);
+        EXPECT_TRUE(w.grab().save(folder + "/" + photo + "_contents.png"));
+        Control<QTabWidget>(w, "pcMain")->setCurrentWidget(Control<QWidget>(w, "tsSettings"));
+        Idle();
+        EXPECT_TRUE(w.grab().save(folder + "/" + photo + "_settings.png"));
     }
-    EXPECT_EQ(Control<QTableView>(w, "lvImport")->model()->rowCount(),
-              presenter.TransactionsModel()->RowCount());
-    // A load that found transactions leaves the status bar alone.
-    EXPECT_TRUE(Control<QStatusBar>(w, "StatusBar1")->currentMessage().isEmpty());
-    w.SetStatusBar(QStringLiteral("Ready"));
-    // A menu passing over its items tells the menu bar, which must not wipe the message.
-    QStatusTipEvent tip{QString()};
-    QApplication::sendEvent(w.menuBar(), &tip);
-    EXPECT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(), "Ready");
+};
 
-    Idle();
-    const QString folder = QStringLiteral(BROVANE_BINARY_DIR);
-    EXPECT_TRUE(w.grab().save(folder + "/main_window_contents.png"));
-    Control<QTabWidget>(w, "pcMain")->setCurrentWidget(Control<QWidget>(w, "tsSettings"));
-    Idle();
-    EXPECT_TRUE(w.grab().save(folder + "/main_window_settings.png"));
+TEST_F(LoadedWindowTest, ASmallFileShowsCountsAndIsPhotographed) {
+    ExpectLoadShowsCounts(
+        QStringLiteral(BROVANE_TEST_DATA_DIR "/qif_bank_categories_memorized.qif"),
+        QStringLiteral("main_window_small_file"));
+}
+
+TEST_F(LoadedWindowTest, ARealExportShowsCountsAndIsPhotographed) {
+    BROVANE_SKIP_WITHOUT_SAMPLES();
+    ExpectLoadShowsCounts(QStringLiteral(BROVANE_SAMPLES_DIR "/Finance-QIF/test.qif"),
+                          QStringLiteral("main_window"));
 }
 
 struct TEntry {
