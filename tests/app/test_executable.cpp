@@ -277,6 +277,42 @@ TEST_F(QuietConversion, TheHeaderFollowsTheStoredLanguage) {
     EXPECT_TRUE(header.endsWith(",Account Type,Datei\r\n")) << header.toStdString();
 }
 
+// The built-in translations need no file on disk: the stored language alone names the columns.
+TEST_F(QuietConversion, TheHeaderSpeaksEveryBuiltInTranslation) {
+    CopyIn("c.qif");
+    const struct {
+        const char* language;
+        const char* first;   // Row #, Date, Payee, Amount
+        const char* cheque;  // Check #
+        const char* last;    // Account Type, FileName
+    } cases[] = {
+        {"de", "Zeile,Datum,Empfänger,Betrag,", ",Schecknummer,", ",Kontoart,Dateiname\r\n"},
+        {"en-ca", "Row #,Date,Payee,Amount,", ",Cheque #,", ",Account Type,FileName\r\n"},
+        {"es", "N.º de fila,Fecha,Beneficiario,Importe,", ",N.º de cheque,",
+         ",Tipo de cuenta,Nombre de archivo\r\n"},
+        {"fr", "N° de ligne,Date,Bénéficiaire,Montant,", ",N° de chèque,",
+         ",Type de compte,Nom du fichier\r\n"},
+        {"it", "N. riga,Data,Beneficiario,Importo,", ",N. assegno,",
+         ",Tipo di conto,Nome file\r\n"},
+        {"pl", "Nr wiersza,Data,Odbiorca,Kwota,", ",Nr czeku,", ",Typ konta,Nazwa pliku\r\n"},
+        {"pt", "Nº da linha,Data,Favorecido,Valor,", ",Nº do cheque,",
+         ",Tipo de conta,Nome do arquivo\r\n"},
+        {"ru", "№ строки,Дата,Получатель,Сумма,", ",№ чека,", ",Тип счёта,Имя файла\r\n"},
+        {"uk", "№ рядка,Дата,Одержувач,Сума,", ",№ чека,", ",Тип рахунку,Ім’я файлу\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile("config/Brovane.ini", QByteArray("[main]\r\nlanguage=") + c.language + "\r\n");
+        const Finish run = Brovane({"c.qif", "out.csv"});
+        ASSERT_TRUE(run.finished) << c.language;
+        EXPECT_EQ(run.exitCode, 0) << c.language;
+        EXPECT_EQ(run.err, QByteArray()) << c.language;
+        const QByteArray header = HeaderOf(Read(Path("out.csv")));
+        EXPECT_TRUE(header.startsWith(c.first)) << c.language << ": " << header.toStdString();
+        EXPECT_TRUE(header.contains(c.cheque)) << c.language << ": " << header.toStdString();
+        EXPECT_TRUE(header.endsWith(c.last)) << c.language << ": " << header.toStdString();
+    }
+}
+
 // A window stays open until someone closes it; the program ends within the time limit only when
 // it took another way.
 TEST_F(QuietConversion, OtherCommandLinesOpenTheWindow) {

@@ -27,6 +27,7 @@
 #include <QWheelEvent>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -1143,6 +1144,61 @@ TEST_F(MainWindowTest, StoredLanguageTranslatesTheWindowAtStart) {
     EXPECT_EQ(Control<QPushButton>(*window, "btReadFile")->text(), "X-10003");
     EXPECT_EQ(window->OpenDialog1().Filter,
               "(Quicken, MSMoney QIF) (*.QIF *.qif *.QMTF *.qmtf);;Alle Dateien (*)");
+}
+
+// The "TfmMain" entries of a language's file as the engine hands them over: id to trimmed text.
+std::map<int, QString> MainWindowEntries(const QString& language) {
+    QStringList lines;
+    GetTranslator().GetLanguageFile(language, lines);
+    std::map<int, QString> entries;
+    bool inMain = false;
+    for (const QString& line : lines) {
+        if (line.contains('[')) {
+            inMain = line == "[TfmMain]";
+        } else if (inMain) {
+            entries[line.section('=', 0, 0).trimmed().toInt()] = line.section('=', 1).trimmed();
+        }
+    }
+    return entries;
+}
+
+// Each built-in language relabels the running window from its own file alone. Every switch starts
+// from English, so an id that a file lacks (German has no 10300 to 10310) keeps the English text,
+// and one that no file has keeps the design text.
+TEST_F(MainWindowTest, BuiltInLanguagesRelabelTheRunningWindowAndArePhotographed) {
+    const TextsSnapshot keep;
+    const QString a = File("a.qif", kTwoPayments);
+    auto window = StartShown();
+    TfmMain& w = *window;
+    w.resize(900, 560);
+    std::map<int, QString> design;
+    for (const TEntry& entry : Entries()) design[entry.Id] = entry.Shown(w);
+    GetTranslator().SetLanguage("en");
+    const std::map<int, QString> english = MainWindowEntries("en");
+    ASSERT_FALSE(english.empty());
+
+    for (const char* language : {"de", "en", "en-ca", "es", "fr", "it", "pl", "pt", "ru", "uk"}) {
+        SCOPED_TRACE(language);
+        GetTranslator().SetLanguage("en");
+        GetTranslator().SetLanguage(language);
+        const std::map<int, QString> texts = MainWindowEntries(language);
+        ASSERT_FALSE(texts.empty());
+        for (const TEntry& entry : Entries()) {
+            QString expected = design[entry.Id];
+            if (const auto it = english.find(entry.Id); it != english.end()) expected = it->second;
+            if (const auto it = texts.find(entry.Id); it != texts.end()) expected = it->second;
+            EXPECT_EQ(entry.Shown(w), expected) << entry.Id;
+        }
+        EXPECT_TRUE(w.OpenDialog1().Filter.endsWith(";;" + texts.at(10066) + " (*)"))
+            << w.OpenDialog1().Filter.toStdString();
+
+        Browse(w, {a});
+        EXPECT_TRUE(TabText(w, "pcContents", "tsTransactions").startsWith(texts.at(10015) + " ("));
+        Idle();
+        const QString shot =
+            QStringLiteral(BROVANE_BINARY_DIR "/main_window_%1.png").arg(QLatin1String(language));
+        EXPECT_TRUE(w.grab().save(shot)) << shot.toStdString();
+    }
 }
 
 }  // namespace
