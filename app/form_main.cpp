@@ -26,6 +26,7 @@
 #include "app/language_menu.h"
 #include "app/settings_helper.h"
 #include "app/utils.h"
+#include "localisation/form_selftranslate.h"
 #include "statement/DateHelper.h"
 #include "statement/DateSerial.h"
 #include "statement/FormatMask.h"
@@ -182,6 +183,10 @@ TfmMain::TfmMain(IFileDialogs* fileDialogs, QWidget* parent)
         box->installEventFilter(this);
     connect(FUi->pcMain, &QTabWidget::currentChanged, this, &TfmMain::pcMainChange);
     connect(FUi->mnLanguage, &QMenu::aboutToShow, this, &TfmMain::mnLanguageClick);
+    connect(FUi->mnAddEditTranslation, &QAction::triggered, this,
+            &TfmMain::mnAddEditTranslationClick);
+    connect(FUi->Submitselectedtranslation1, &QAction::triggered, this,
+            &TfmMain::Submitselectedtranslation1Click);
     connect(FUi->mnOnlineHelp, &QAction::triggered, this, &TfmMain::mnOnlineHelpClick);
     connect(FUi->mnAbout, &QAction::triggered, this, &TfmMain::mnAboutClick);
     FUi->laCopyright->installEventFilter(this);
@@ -775,6 +780,29 @@ void TfmMain::LanguageItemClick(const QString& code) {
     } catch (const std::exception& e) {
         ReportError(e);
     }
+}
+
+// The editor and the upload run event loops of their own: like loading, they wait for a read.
+void TfmMain::mnAddEditTranslationClick() {
+    WhenIdle(&TfmMain::EditTranslation);
+}
+
+void TfmMain::Submitselectedtranslation1Click() {
+    WhenIdle(&TfmMain::SubmitTranslation);
+}
+
+void TfmMain::EditTranslation() {
+    TVarmothTranslator& translator = GetTranslator();
+    const QString language = TfmSelfTranslate::ShowSelfTranslate(
+        translator.Language(), kProductName, AppVersion(), QString::fromLatin1(kProductHomeURL));
+    if (!language.isEmpty()) translator.SetLanguage(language);
+}
+
+void TfmMain::SubmitTranslation() {
+    const TVarmothTranslator& translator = GetTranslator();
+    TfmSelfTranslate::SendLanguageFile(translator.Language(), translator.GetFileName(QString()),
+                                       kProductName, AppVersion(),
+                                       QString::fromLatin1(kProductHomeURL));
 }
 
 void TfmMain::mnOnlineHelpClick() {

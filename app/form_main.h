@@ -110,6 +110,8 @@ public:
     // The Language menu, rebuilt each time it opens, and its items.
     void mnLanguageClick();
     void LanguageItemClick(const QString& code);
+    void mnAddEditTranslationClick();
+    void Submitselectedtranslation1Click();
 
     // The Help menu and the maker's link.
     void mnOnlineHelpClick();
@@ -153,6 +155,8 @@ private:
     void ConvertRows();
     void CopyRows();
     void PrintRows();
+    void EditTranslation();
+    void SubmitTranslation();
     // The output choice and the options of the Settings page.
     TOutputOptions OutputOptions() const;
     // The list of the inner page shown.

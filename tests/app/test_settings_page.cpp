@@ -25,6 +25,7 @@
 #include "app/language_menu.h"
 #include "app/listview/ParsedListModel.h"
 #include "app/settings_helper.h"
+#include "localisation/form_selftranslate.h"
 #include "localisation/translator.h"
 #include "statement/DateHelper.h"
 #include "statement/FormatSettings.h"
@@ -309,6 +310,30 @@ TEST_F(SettingsPageTest, LanguageMenuListsTranslationsOnceAndSwitchesTheWindow) 
     GetTranslator().SetLanguage("default");
     w.mnLanguageClick();
     EXPECT_FALSE(Control<QAction>(w, "Submitselectedtranslation1")->isEnabled());
+}
+
+// Runs the editor without showing it: notes the existing translation it offers and closes it.
+class EditorDesktop : public ISelfTranslateDesktop {
+public:
+    int Run(TfmSelfTranslate& window) override {
+        Offered.push_back(window.GetExistingLanguage());
+        return QDialog::Rejected;
+    }
+    bool Message(TMessageIcon, const QString&, const QString&) override { return false; }
+    QString AskSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    std::vector<QString> Offered;
+};
+
+TEST_F(SettingsPageTest, AddEditTranslationOpensTheEditorOnTheCurrentTranslation) {
+    LanguageFile("nl", "10003 = Bladeren\n");
+    auto window = Start();
+    GetTranslator().SetLanguage("nl");
+    EditorDesktop editor;
+    ISelfTranslateDesktop* previous = SetSelfTranslateDesktop(&editor);
+    Control<QAction>(*window, "mnAddEditTranslation")->trigger();
+    SetSelfTranslateDesktop(previous);
+    EXPECT_EQ(editor.Offered, std::vector<QString>{"nl"});
+    EXPECT_EQ(GetTranslator().Language(), "nl");
 }
 
 TEST_F(SettingsPageTest, LanguageMenuIsPhotographedOpen) {
