@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <optional>
 
+#include "app/business_model.h"
 #include "app/command_line.h"
 #include "app/form_main.h"
 #include "app/program_start.h"
@@ -16,7 +17,7 @@ namespace {
 
 int OpenMainWindow(int& argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Brovane Converter"));
+    QApplication::setWindowIcon(ProductIcon());
     const TProgramModules modules;
     // Destroyed before the modules end: its destruction frees the rows of its lists.
     TfmMain window;

@@ -1,6 +1,10 @@
 #include "app/report/ReportRenderer.h"
 
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -9,6 +13,7 @@
 #include <QPen>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QToolBar>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <QTimer>
@@ -158,7 +163,8 @@ void ExportReportToPdf(const PreparedReport& report, const QString& aFileName,
         throw ReportError(("Cannot write " + aFileName + ": " + file.errorString()).toStdString());
 }
 
-void PreviewReport(const PreparedReport& report, const QString& aTitle, QWidget* parent) {
+void PreviewReport(const PreparedReport& report, const QString& aTitle, QWidget* parent,
+                   TPdfFileChooser choose) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(aTitle);
     printer.setFullPage(true);
@@ -175,6 +181,27 @@ void PreviewReport(const PreparedReport& report, const QString& aTitle, QWidget*
             QTimer::singleShot(0, &dialog, &QDialog::reject);
         }
     });
+    if (!choose) {
+        choose = [](QWidget* owner) {
+            return QFileDialog::getSaveFileName(owner, QStringLiteral("Export to PDF"), QString(),
+                                                QStringLiteral("PDF (*.pdf)"));
+        };
+    }
+    if (auto* tools = dialog.findChild<QToolBar*>()) {
+        tools->addSeparator();
+        QAction* exportPdf = tools->addAction(QStringLiteral("Export to PDF"));
+        exportPdf->setObjectName(QStringLiteral("ExportToPdf"));
+        QObject::connect(exportPdf, &QAction::triggered, &dialog, [&] {
+            QString fileName = choose(&dialog);
+            if (fileName.isEmpty()) return;
+            if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".pdf");
+            try {
+                ExportReportToPdf(report, fileName, aTitle);
+            } catch (const std::exception& e) {
+                QMessageBox::warning(&dialog, dialog.windowTitle(), QString::fromUtf8(e.what()));
+            }
+        });
+    }
     dialog.exec();
     if (failure) std::rethrow_exception(failure);
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QString>
 #include <cmath>
 #include <memory>
@@ -445,3 +450,27 @@ TEST_F(ReportLayoutTest, TextFieldsKeepTheirSizeInCodePoints) {
 }
 
 }  // namespace
+
+TEST_F(TransactionTemplateTest, ThePreviewExportsThePdfItShows) {
+    Add(45000, 0, 12.5, 0, "Grocer", "Weekly", "101");
+    const QtTextMeasure measure;
+    const std::unique_ptr<PreparedReport> report = Prepare(measure);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("report");
+    bool exported = false;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (preview == nullptr) return;
+        if (auto* action = preview->findChild<QAction*>("ExportToPdf")) {
+            action->trigger();
+            exported = true;
+        }
+        preview->reject();
+    });
+    PreviewReport(*report, QString(), nullptr, [&](QWidget*) { return target; });
+    EXPECT_TRUE(exported);
+    QFile pdf(target + ".pdf");
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+}
