@@ -10,7 +10,9 @@
 #include "statement/ParsedTransaction.h"
 #include "statement/TextDecoding.h"
 
-// Every "&amp;" (any letter case) becomes "&"; no other entity is decoded.
+// Decodes the five XML entities ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;", any letter case)
+// and decimal or hexadecimal character references ("&#233;", "&#xE9;"), in one pass: a decoded
+// "&" never starts another entity. Anything else that starts with "&" stays as written.
 std::string UnescapeAmp(std::string_view s);
 
 class TOFXParser {
