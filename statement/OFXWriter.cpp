@@ -263,9 +263,11 @@ std::string WithoutMarkup(std::string_view s) {
     return result;
 }
 
+// The ASCII form of an ellipsis is three characters long, so the text is cut again once
+// normalised: readers reject a value longer than its field.
 std::string Fit(std::string_view s, int limit) {
     const std::size_t count = limit > 0 ? static_cast<std::size_t>(limit) : 0;
-    return TOFXParser::NormalizeASCII(text::LeftStr(text::Trim(s), count));
+    return text::LeftStr(TOFXParser::NormalizeASCII(text::LeftStr(text::Trim(s), count)), count);
 }
 
 PayeeMemo PayeeAndMemo(const TParsedTransaction& T, bool isCheck) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "statement/ParsedTransaction.h"
 #include "statement/ParserCommons.h"
 #include "statement/TextDecoding.h"
+#include "tests/support/RegionalSettings.h"
 
 namespace {
 
@@ -34,13 +36,25 @@ TDate FixedNow() {
     return DateTime(2024, 6, 15, 10, 0, 0);
 }
 
-// Sets the local zone for the process (POSIX form: the offset is counted west of UTC).
-void SetZone(const char* tz) {
-    setenv("TZ", tz, 1);
+// The local zone's offset from UTC that the writer sees, in seconds; no value: unknown.
+std::optional<long> zoneOffset = -5 * 3600;
+
+std::optional<long> ZoneOffset() {
+    return zoneOffset;
+}
+
+// Sets the system's local zone for the process (POSIX form: the offset is counted west of UTC).
+void SetSystemZone(const char* tz) {
+    if (tz != nullptr)
+        setenv("TZ", tz, 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
-// Every writer option back to its value at program start.
+// Every writer option back to its value at program start, and the writer's surroundings those
+// of the tests: a fixed clock, a zone five hours west of UTC and a user whose decimal separator
+// is ",".
 void ResetOptions() {
     std::vector<std::string> names;
     TOFXParser::FillOFXVersions(names);
@@ -63,25 +77,21 @@ void ResetOptions() {
     TOFXParser::SetDeterministicReference(false);
     TOFXParser::SetPayeeMemoDuplicate(true);
     TOFXParser::MakeSplitTransactionsSeparate(true);
+    TOFXParser::SetClock(&FixedNow);
+    zoneOffset = -5 * 3600;
+    TOFXParser::SetUTCOffset(&ZoneOffset);
+    TOFXParser::SetFormatSettings(test_support::GermanSettings());
 }
 
 class OFXWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetOptions();
-        TDateHelper::SetClock(&FixedNow);
-        SetZone("XXX5");  // UTC-5, no daylight saving time
-        // Amounts must not follow the user's decimal comma.
-        DefaultFormatSettings().DecimalSeparator = ",";
-        DefaultFormatSettings().ThousandSeparator = ".";
-    }
+    void SetUp() override { ResetOptions(); }
     void TearDown() override {
         records.clear();
         ShutdownStatementModel();
-        TDateHelper::SetClock(nullptr);
-        DefaultFormatSettings() = FormatSettings{};
-        unsetenv("TZ");
-        tzset();
+        TOFXParser::SetClock(nullptr);
+        TOFXParser::SetUTCOffset(nullptr);
+        TOFXParser::SetFormatSettings(std::nullopt);
     }
 
     TParsedAccount& Bank() {
@@ -156,6 +166,8 @@ TEST_F(OFXWriterTest, DatesFollowTheTargetAndZone) {
     const Case cases[] = {
         {otRegularOFX, d, "", "20170308093005.000[-5]"},
         {otRegularOFX, d, "YYYYMMDD", "20170308[-5]"},
+        // A mask's "/" and ":" are the user's date and time separators.
+        {otRegularOFX, d, "DD/MM/YYYY HH:NN", "08.03.2017 09:30[-5]"},
         {otPeachTree, d, "", "20170308"},
         {otPeachTree, d, "YYYYMMDDHHNN", "20170308"},
         {otMSMoney99, d, "", "20170308093005"},
@@ -179,23 +191,43 @@ TEST_F(OFXWriterTest, DatesFollowTheTargetAndZone) {
 
 TEST_F(OFXWriterTest, ZoneSuffixIsWholeHoursOfThePresentOffset) {
     struct Case {
-        const char* tz;
+        std::optional<long> seconds;
         const char* expected;
     };
     const Case cases[] = {
-        {"XXX0", "[0]"},
-        {"XXX-1", "[1]"},
-        {"XXX-5:30", "[5]"},
-        {"XXX3:30", "[-3]"},
+        {0, "[0]"},
+        {3600, "[1]"},
+        {5 * 3600 + 1800, "[5]"},
+        {-(3 * 3600 + 1800), "[-3]"},
         // Beyond twelve hours the suffix stays at 12.
-        {"XXX-14", "[12]"},
+        {14 * 3600, "[12]"},
+        {-13 * 3600, "[-12]"},
+        {std::nullopt, "[0]"},
     };
     const TDate d = DateTime(2017, 3, 8);
     for (const Case& c : cases) {
-        SetZone(c.tz);
+        zoneOffset = c.seconds;
         EXPECT_EQ(TOFXParser::OFXDateToStr(d), std::string("20170308000000.000") + c.expected)
-            << c.tz;
+            << c.expected;
     }
+
+    // Without a source of its own the writer asks the system.
+    TOFXParser::SetUTCOffset(nullptr);
+    SetSystemZone("XXX-1");
+    EXPECT_EQ(TOFXParser::OFXDateToStr(d), "20170308000000.000[1]");
+    SetSystemZone("XXX5:30");
+    EXPECT_EQ(TOFXParser::OFXDateToStr(d), "20170308000000.000[-5]");
+    SetSystemZone(nullptr);
+}
+
+TEST_F(OFXWriterTest, SurroundingsFallBackToTheProcessWideOnes) {
+    TOFXParser::SetClock(nullptr);
+    TDateHelper::SetClock(&FixedNow);
+    TOFXParser::SetFormatSettings(std::nullopt);
+    DefaultFormatSettings().DateSeparator = "-";
+    EXPECT_EQ(TOFXParser::OFXDateToStr(0, "YYYY/MM/DD"), "2024-06-15[-5]");
+    TDateHelper::SetClock(nullptr);
+    DefaultFormatSettings() = FormatSettings{};
 }
 
 TEST_F(OFXWriterTest, HeaderBlock) {
@@ -402,6 +434,48 @@ TEST_F(OFXWriterTest, BankTransactionLines) {
                                  "<MEMO>weekly", "</STMTTRN>"}));
 }
 
+// A check without payee or memo, as each target gets it.
+TEST_F(OFXWriterTest, CheckBlockByTarget) {
+    struct Case {
+        int ofxTarget;
+        int qfxTarget;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {otRegularOFX,
+         -3,
+         {"<STMTTRN>", "<TRNTYPE>CHECK", "<DTPOSTED>20170308093000.000[-5]", "<TRNAMT>-20.00",
+          "<FITID>F1", "<CHECKNUM>1001", "<NAME>CHECK 1001", "</STMTTRN>"}},
+        {otXero,
+         -3,
+         {"<STMTTRN>", "<TRNTYPE>DEBIT", "<DTPOSTED>20170308093000.000[-5]", "<TRNAMT>-20.00",
+          "<FITID>F1", "<CHECKNUM>1001", "<NAME>CHECK 1001", "</STMTTRN>"}},
+        {otPeachTree,
+         -3,
+         {"<STMTTRN>", "<TRNTYPE>CHECK", "<DTPOSTED>20170308", "<TRNAMT>-20.00", "<FITID>F1",
+          "<CHECKNUM>1001", "<NAME>CHECK 1001", "</STMTTRN>"}},
+        {otMSMoney99,
+         -3,
+         {"<STMTTRN>", "<TRNTYPE>CHECK", "<DTPOSTED>20170308093000", "<TRNAMT>-20.00", "<FITID>F1",
+          "<CHECKNUM>1001", "<NAME>CHECK 1001", "</STMTTRN>"}},
+        {otDominioContabil,
+         -3,
+         {"<STMTTRN>", "<TRNTYPE>CHECK", "<DTPOSTED>20170308093000[-5]", "<TRNAMT>-20.00",
+          "<FITID>F1", "<CHECKNUM>201703083", "<NAME>CHECK 1001", "</STMTTRN>"}},
+        {otRegularOFX,
+         qfQuicken2017,
+         {"<STMTTRN>", "<TRNTYPE>CHECK", "<DTPOSTED>20170308093000.000[-5]", "<TRNAMT>-20.00",
+          "<FITID>F1", "<CHECKNUM>1001", "<NAME>CHECK 1001", "</STMTTRN>"}},
+    };
+    for (const Case& c : cases) {
+        TOFXParser::SetOFXVersion(c.ofxTarget);
+        TOFXParser::SetQFXVersion(c.qfxTarget);
+        TParsedTransaction& t = Record(Bank(), -20, "", "", "1001");
+        t.SetRow(3);
+        EXPECT_EQ(Written(t), c.expected) << c.ofxTarget << "/" << c.qfxTarget;
+    }
+}
+
 TEST_F(OFXWriterTest, TransactionTypePayeeMemoAndCheck) {
     struct Case {
         const char* name;
@@ -458,6 +532,11 @@ TEST_F(OFXWriterTest, TransactionTypePayeeMemoAndCheck) {
          "Tom   bJerry/bLtd", "a b", "(none)"},
         {"accents under Western", false, -5, "Café Łódź", "Straße 1", "", none, "DEBIT",
          "Cafe Lodz", "Stra?e 1", "(none)"},
+        {"typography under Western", false, -5, "Joe’s – “Diner”", "Open… 24/7", "", none, "DEBIT",
+         "Joe's - \"Diner\"", "Open... 24/7", "(none)"},
+        // The payee's limit holds after an ellipsis became three dots.
+        {"ellipsis at the limit", false, -5, "abcdefghijklmnopqrstuvwxyz01234…", "m", "", none,
+         "DEBIT", "abcdefghijklmnopqrstuvwxyz01234.", "m", "(none)"},
         {"accents under UTF8", false, -5, "Café Łódź", "Straße 1", "",
          [] { TOFXParser::SetEncoding("UTF8"); }, "DEBIT", "Café Łódź", "Straße 1", "(none)"},
         {"control characters", false, -5, "a\tb", "x\ny", "", none, "DEBIT", "a b", "x y",
@@ -507,12 +586,12 @@ TEST_F(OFXWriterTest, TransactionIds) {
     EXPECT_EQ(fixed, "R" + FnvHashAsText("20170308093000.000[-5]-20.00CORNER SHOP"));
     EXPECT_EQ(TagOf(Written(t), "FITID"), fixed);
     // The date text carries the present zone offset, and so does the id.
-    SetZone("XXX-1");
+    zoneOffset = 3600;
     EXPECT_NE(TagOf(Written(t), "FITID"), fixed);
 
     TOFXParser::SetGenerateUniqueReference(false);
     t.SetReference("");
-    SetZone("XXX5");
+    zoneOffset = -5 * 3600;
     EXPECT_EQ(TagOf(Written(t), "FITID"), fixed);
 }
 
@@ -729,9 +808,23 @@ TEST(OFXWriterTexts, NormalizeASCIIAndActions) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Café", "Cafe"},         {"ÀÉÎÕÜÇÑÝÿ", "AEIOUCNYy"}, {"Łódź Đ", "Lodz D"},
-        {"Straße Æ", "Stra?e ?"}, {"5€ ©", "5? ?"},           {"e\xcc\x81", "e"},
-        {"日本", "??"},           {"a\tb\x01", "a b "},       {"\xff", "?"},
+        {"Café", "Cafe"},
+        {"ÀÉÎÕÜÇÑÝÿ", "AEIOUCNYy"},
+        {"Łódź Đ", "Lodz D"},
+        {"Straße Æ", "Stra?e ?"},
+        {"5€ ©", "5? ?"},
+        {"e\xcc\x81", "e"},
+        {"日本", "??"},
+        {"a\tb\x01", "a b "},
+        {"\xff", "?"},
+        // Typographic marks become their ASCII look-alikes.
+        {"Joe’s – €5", "Joe's - ?5"},
+        {"“Quoted” ‘single’ «angle» ‹one›", "\"Quoted\" 'single' \"angle\" 'one'"},
+        {"Wait…", "Wait..."},
+        {"a\u00a0b\u2009c\u202fd", "a b c d"},
+        {"em—en–bar―minus−soft\u00adhy‐phen", "em-en-bar-minus-soft-hy-phen"},
+        {"„low‚ 5′ 6″", "\"low' 5' 6\""},
+        {"√ ‰ • ™", "? ? ? ?"},
     };
     for (const Case& c : cases) EXPECT_EQ(TOFXParser::NormalizeASCII(c.text), c.expected);
     TOFXParser::SetEncoding("Polish");
