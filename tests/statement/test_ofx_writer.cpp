@@ -2,9 +2,13 @@
 // transactions under the writer's options, values that must not break the markup, payee
 // cleaning, and whole statements read back by the OFX reader.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +22,7 @@
 #include "statement/ParsedTransaction.h"
 #include "statement/ParserCommons.h"
 #include "statement/TextDecoding.h"
+#include "statement/TextPrimitives.h"
 #include "tests/support/RegionalSettings.h"
 
 namespace {
@@ -85,13 +90,18 @@ void ResetOptions() {
 
 class OFXWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetOptions(); }
+    void SetUp() override {
+        ResetOptions();
+        // Numbers must not follow the user's decimal comma.
+        DefaultFormatSettings() = test_support::GermanSettings();
+    }
     void TearDown() override {
         records.clear();
         ShutdownStatementModel();
         TOFXParser::SetClock(nullptr);
         TOFXParser::SetUTCOffset(nullptr);
         TOFXParser::SetFormatSettings(std::nullopt);
+        DefaultFormatSettings() = FormatSettings{};
     }
 
     TParsedAccount& Bank() {
@@ -221,13 +231,15 @@ TEST_F(OFXWriterTest, ZoneSuffixIsWholeHoursOfThePresentOffset) {
 }
 
 TEST_F(OFXWriterTest, SurroundingsFallBackToTheProcessWideOnes) {
-    TOFXParser::SetClock(nullptr);
-    TDateHelper::SetClock(&FixedNow);
+    TOFXParser::SetFormatSettings(test_support::EnglishSettings());
+    EXPECT_EQ(TOFXParser::OFXDateToStr(0, "DD/MM/YYYY"), "15/06/2024[-5]");
     TOFXParser::SetFormatSettings(std::nullopt);
-    DefaultFormatSettings().DateSeparator = "-";
-    EXPECT_EQ(TOFXParser::OFXDateToStr(0, "YYYY/MM/DD"), "2024-06-15[-5]");
+    EXPECT_EQ(TOFXParser::OFXDateToStr(0, "DD/MM/YYYY"), "15.06.2024[-5]");
+
+    TOFXParser::SetClock(nullptr);
+    TDateHelper::SetClock([] { return DateTime(2020, 1, 2, 3, 4, 5); });
+    EXPECT_EQ(TOFXParser::OFXDateToStr(0), "20200102030405.000[-5]");
     TDateHelper::SetClock(nullptr);
-    DefaultFormatSettings() = FormatSettings{};
 }
 
 TEST_F(OFXWriterTest, HeaderBlock) {
@@ -865,21 +877,47 @@ TEST(OFXWriterTexts, OptionsAndTargetLists) {
 // ---------------------------------------------------------------------------------------------
 // Whole statements read back by the OFX reader.
 
-// Run with and without closing tags on every value.
-class OFXRoundTrip : public OFXWriterTest, public ::testing::WithParamInterface<bool> {
+// The statement's lines as the bytes of a file in the encoding that its header names: ASCII for
+// "Western" (whose texts are ASCII already), UTF-8 for "UTF8", Windows-1252 for "Polish" (texts
+// here hold no character outside Latin-1).
+std::string FileBytes(const Lines& lines, const std::string& encoding) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    if (encoding == "UTF8") return text;
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = text::NextCodePoint(text, i);
+        EXPECT_LT(cp, encoding == "Western" ? 0x80u : 0x100u) << encoding;
+        bytes.push_back(static_cast<char>(cp));
+    }
+    return bytes;
+}
+
+struct RoundTripForm {
+    bool closeAllTags;
+    const char* encoding;
+};
+
+// Written by a user whose decimal separator is ",", read back by the OFX reader.
+class OFXRoundTrip : public OFXWriterTest, public ::testing::WithParamInterface<RoundTripForm> {
 protected:
+    void SetUp() override {
+        OFXWriterTest::SetUp();
+        TOFXParser::SetCloseAllTags(GetParam().closeAllTags);
+        TOFXParser::SetEncoding(GetParam().encoding);
+    }
+
     void Read(const Lines& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
         const int count = TOFXParser::ParseStrings(
-            TextLines::FromText(text), "/tmp/out.ofx", [](int, int) { return true; },
+            TextLines::FromBytes(FileBytes(lines, GetParam().encoding)), "/tmp/out.ofx",
+            [](int, int) { return true; },
             [this](std::unique_ptr<TParsedTransaction> t) { records.push_back(std::move(t)); });
         EXPECT_EQ(count, static_cast<int>(records.size()));
     }
 };
 
 TEST_P(OFXRoundTrip, StatementOfThreeAccountsReadsBack) {
-    TOFXParser::SetCloseAllTags(GetParam());
+    const bool western = std::string(GetParam().encoding) == "Western";
     TParsedAccount& bank = Bank();
     bank.SetAccountID("12345");
     bank.SetCurrency("EUR");
@@ -898,7 +936,7 @@ TEST_P(OFXRoundTrip, StatementOfThreeAccountsReadsBack) {
     TParsedAccount& card = Card();
     card.SetAccountID("4111-0000");
     card.SetBalance(-75);
-    add(card, DateTime(2017, 3, 3), -75, "Book Store", "Novels", "", "C1");
+    add(card, DateTime(2017, 3, 3), -75, "Librería Año", "Novelas de García", "", "C1");
     add(card, DateTime(2017, 3, 4), 25.4, "Refund Desk", "Returned novel", "", "C2");
     auto* broker = new TParsedAccount("out.ofx");
     broker->SetAccountType(4);
@@ -912,7 +950,7 @@ TEST_P(OFXRoundTrip, StatementOfThreeAccountsReadsBack) {
     trade->SetSecurityType("CUSIP");
     TParsedTransaction* dividend =
         add(*broker, DateTime(2017, 3, 7), 15, "Acme Fund", "Dividend", "", "I2");
-    RegisterSecurity("US0001", "CUSIP", "Acme Fund", "ACM");
+    RegisterSecurity("US0001", "CUSIP", "Acme & Sons Fund", "ACM");
 
     Lines file;
     TOFXParser::AddOFXHeader(file, "");
@@ -947,8 +985,11 @@ TEST_P(OFXRoundTrip, StatementOfThreeAccountsReadsBack) {
         EXPECT_EQ(out.AccountType(), in.AccountType());
         if (&in != trade) {
             // The writer turns "&" into a blank, and the reader folds runs of blanks.
-            EXPECT_EQ(out.Payee(), in.Payee());
-            EXPECT_EQ(out.Memo(), in.Memo() == "Milk & bread" ? "Milk bread" : in.Memo());
+            EXPECT_EQ(out.Payee(),
+                      in.Payee() == "Librería Año" && western ? "Libreria Ano" : in.Payee());
+            std::string memo = in.Memo() == "Milk & bread" ? "Milk bread" : in.Memo();
+            if (memo == "Novelas de García" && western) memo = "Novelas de Garcia";
+            EXPECT_EQ(out.Memo(), memo);
         }
     }
     EXPECT_EQ(records[0]->AccountID(), "12345");
@@ -967,10 +1008,92 @@ TEST_P(OFXRoundTrip, StatementOfThreeAccountsReadsBack) {
     EXPECT_DOUBLE_EQ(bought.Commission(), 4.95);
     EXPECT_EQ(bought.SecurityID(), "US0001");
     EXPECT_EQ(bought.SecurityType(), "CUSIP");
-    EXPECT_EQ(bought.SecurityName(), "Acme Fund");
+    EXPECT_EQ(bought.SecurityName(), "Acme & Sons Fund");
     EXPECT_EQ(bought.Ticker(), "ACM");
 }
 
-INSTANTIATE_TEST_SUITE_P(TagForms, OFXRoundTrip, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(
+    Forms, OFXRoundTrip,
+    ::testing::Values(RoundTripForm{false, "Western"}, RoundTripForm{true, "Western"},
+                      RoundTripForm{false, "UTF8"}, RoundTripForm{true, "UTF8"},
+                      RoundTripForm{false, "Polish"}),
+    [](const ::testing::TestParamInfo<RoundTripForm>& info) {
+        return std::string(info.param.encoding) + (info.param.closeAllTags ? "Closed" : "Open");
+    });
+
+// ---------------------------------------------------------------------------------------------
+// A bank statement as written, read by ofxdump (Debian package ofx).
+
+class OfxdumpReadsTheStatement : public OFXRoundTrip {};
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_P(OfxdumpReadsTheStatement, WithoutError) {
+    const std::filesystem::path tool = "/usr/bin/ofxdump";
+    if (!std::filesystem::exists(tool))
+        GTEST_SKIP() << "ofxdump not installed (Debian package ofx): statement not checked by it";
+
+    TParsedAccount& bank = Bank();
+    bank.SetAccountID("12-345");
+    bank.SetBalance(1234.5);
+    TParsedTransaction& check = Record(bank, -20, "", "", "1001", DateTime(2017, 3, 1));
+    check.SetReference("");
+    Record(bank, 1500.25, "Employer & Co <Payroll>", "Salary – March", "", DateTime(2017, 3, 2))
+        .SetReference("R&D 7");
+    TParsedTransaction& parent = Record(bank, -30, "Café Crème", "Lunch", "", DateTime(2017, 3, 3));
+    for (double amount : {-20.0, -10.0}) {
+        auto* line = new TParsedTransaction(&bank);
+        line->SetRawCategory("Food");
+        line->SetSplitAmount(amount);
+        parent.AddSplitTransaction(line);
+    }
+
+    Lines file;
+    TOFXParser::AddOFXHeader(file, "");
+    TOFXParser::AddAccountTypeHeader(file, bank);
+    TOFXParser::AddAccountHeader(file, bank);
+    for (TParsedTransaction* t : bank.Transactions())
+        if (!t->SplitPart()) TOFXParser::AddTransaction(file, *t);
+    TOFXParser::AddAccountFooter(file, bank);
+    TOFXParser::AddAccountTypeFooter(file, bank);
+    TOFXParser::AddOFXFooter(file);
+
+    const std::filesystem::path folder =
+        std::filesystem::path(BROVANE_BINARY_DIR) / "ofxdump-check" /
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path statement = folder / "statement.ofx";
+    {
+        std::ofstream out(statement, std::ios::binary);
+        out << FileBytes(file, GetParam().encoding);
+    }
+    const std::string command = tool.string() + " '" + statement.string() + "' >'" +
+                                (folder / "out.txt").string() + "' 2>'" +
+                                (folder / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    const std::string out = FileText(folder / "out.txt");
+    const std::string err = FileText(folder / "err.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
+    for (const char* expected :
+         {"Account #: 12345", "Ledger balance: 1234.50", "Total money amount: -20.00",
+          "Check number: 1001", "Financial institution's ID for this transaction: R&D 7",
+          "Total money amount: 1500.25", "Total money amount: -10.00"}) {
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, OfxdumpReadsTheStatement,
+    ::testing::Values(RoundTripForm{false, "Western"}, RoundTripForm{true, "Western"},
+                      RoundTripForm{false, "UTF8"}, RoundTripForm{true, "UTF8"}),
+    [](const ::testing::TestParamInfo<RoundTripForm>& info) {
+        return std::string(info.param.encoding) + (info.param.closeAllTags ? "Closed" : "Open");
+    });
 
 }  // namespace
