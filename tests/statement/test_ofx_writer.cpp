@@ -223,11 +223,14 @@ TEST_F(OFXWriterTest, ZoneSuffixIsWholeHoursOfThePresentOffset) {
 
     // Without a source of its own the writer asks the system.
     TOFXParser::SetUTCOffset(nullptr);
+    const char* tz = std::getenv("TZ");
+    const std::optional<std::string> formerZone =
+        tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
     SetSystemZone("XXX-1");
     EXPECT_EQ(TOFXParser::OFXDateToStr(d), "20170308000000.000[1]");
     SetSystemZone("XXX5:30");
     EXPECT_EQ(TOFXParser::OFXDateToStr(d), "20170308000000.000[-5]");
-    SetSystemZone(nullptr);
+    SetSystemZone(formerZone ? formerZone->c_str() : nullptr);
 }
 
 TEST_F(OFXWriterTest, SurroundingsFallBackToTheProcessWideOnes) {
