@@ -61,8 +61,9 @@ public:
     static void SetLimitCategory(bool value);
     // A record without a check number writes its Reference in its "N" line.
     static void SetPassTransactionID(bool value);
-    // The regional settings whose decimal separator the target "old MS Money non US" reads (no
-    // value: the process-wide ones).
+    // The regional settings of the written texts: the decimal separator that the target "old MS
+    // Money non US" reads, and any names that a date pattern asks for (no value: the
+    // process-wide ones).
     static void SetFormatSettings(std::optional<FormatSettings> settings);
     // Stored only; no output depends on them.
     static void SetBuyChangeToReinvDiv(bool value);

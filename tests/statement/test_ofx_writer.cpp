@@ -590,6 +590,11 @@ TEST_F(OFXWriterTest, TransactionIds) {
     t.SetReference("A&B<1>");
     EXPECT_EQ(TagOf(Written(t), "FITID"), "A&amp;B&lt;1&gt;");
 
+    // A reference of blanks counts as none: the transaction still gets its FITID.
+    t.SetReference("  ");
+    EXPECT_EQ(TagOf(Written(t), "FITID").substr(0, 18), "R20240615100000000");
+    t.SetReference("A&B<1>");
+
     TOFXParser::SetGenerateUniqueReference(true);
     const std::string first = TagOf(Written(t), "FITID");
     const std::string second = TagOf(Written(t), "FITID");
