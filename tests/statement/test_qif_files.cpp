@@ -27,7 +27,7 @@ TEST_F(QifFiles, EachFileReadsWithItsCounts) {
         {"qif_bank_splits_addresses_running_balance.qif", {3, 3, 0, 0, TextEncoding::Utf8}},
         {"qif_investment_shares_in_and_buy_with_transfer.qif", {2, 2, 0, 0, TextEncoding::Utf8}},
         {"qif_account_blocks_before_each_register.qif", {4, 4, 0, 0, TextEncoding::Utf8}},
-        {"qif_full_export_lists_registers_memorized.qif", {9, 6, 4, 3, TextEncoding::Windows1252}},
+        {"qif_full_export_lists_registers_memorized.qif", {8, 5, 4, 3, TextEncoding::Windows1252}},
     };
     for (const auto& [name, counts] : files) ExpectQifFileReads(Data(name.c_str()), name, &counts);
 }

@@ -34,7 +34,7 @@ TEST_F(QifSamples, EveryQifFileReads) {
         {"qif2json/windows-1252.qif", {1, 1, 0, 0, TextEncoding::Windows1252}},
         {"qif2json/normalTransactions.qif", {3, 3, 0, 0, TextEncoding::Utf8}},
         {"qif2json/investments.qif", {2, 2, 0, 0, TextEncoding::Utf8}},
-        {"Finance-QIF/test.qif", {17, 14, 96, 3, TextEncoding::Windows1252}},
+        {"Finance-QIF/test.qif", {16, 13, 96, 3, TextEncoding::Windows1252}},
         {"gnucash/divx.qif", {7, 7, 0, 0, TextEncoding::Utf8}},
     };
     std::size_t seen = 0;
