@@ -23,6 +23,7 @@
 #include "app/command_line.h"
 #include "app/form_about.h"
 #include "app/settings_helper.h"
+#include "app/update_command.h"
 #include "app/utils.h"
 #include "statement/DateHelper.h"
 #include "statement/ParserCommons.h"
@@ -169,6 +170,7 @@ TfmMain::TfmMain(IFileDialogs* fileDialogs, QWidget* parent)
     connect(FUi->btCopyToClipboard, &QPushButton::clicked, this, &TfmMain::btCopyToClipboardClick);
     connect(FUi->mnCopyToClipboard, &QAction::triggered, this, &TfmMain::btCopyToClipboardClick);
     connect(FUi->btPrint, &QPushButton::clicked, this, &TfmMain::btPrintClick);
+    connect(FUi->mnCheckForUpdates, &QAction::triggered, this, &RunManualUpdateCheck);
 
     FormCreate();
 }
