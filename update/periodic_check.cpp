@@ -2,7 +2,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <cmath>
-#include <exception>
 
 #include "update/form_updatecheck.h"
 #include "update/self_updater.h"
@@ -63,7 +62,7 @@ void TSelfUpdater::CheckForUpdate(bool silent, bool atstart, const TUpdateSource
         bool check = false;
         try {
             check = periodic.AskToCheck ? periodic.AskToCheck(settings) : TfmUpdateCheck::CheckForUpdate(settings);
-        } catch (const std::exception&) {
+        } catch (...) {
             check = false;
         }
         Storage.WriteBoolean(QStringLiteral("checkupdates"), settings.DoChecks);

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
-#include <exception>
 
 #include "update/form_selfupdate.h"
 #include "update/http/HttpClient.h"
@@ -76,7 +75,7 @@ int TSelfUpdater::DoUpdate(const QString& Version, const QString& VersionURL,
         if (shown == 1) return urStarted;
         if (shown == 3) return urFailed;
         return urNoInformation;
-    } catch (const std::exception&) {
+    } catch (...) {
         return urNoInformation;
     }
 }
@@ -152,7 +151,7 @@ void CheckForUpdates(bool Silent, const TUpdateSource& source, const TUpdateHost
         if (Silent || !host.ShowInformation) return;
         if (result == urUpToDate) host.ShowInformation(UpdateTexts().UpToDate);
         if (result == urFailed) host.ShowInformation(UpdateTexts().UpdatesNotAvailable);
-    } catch (const std::exception&) {
-        // Nothing to tell: the check reports through its result only.
+    } catch (...) {
+        // Nothing to tell: a message box that fails has nothing better to fall back on.
     }
 }

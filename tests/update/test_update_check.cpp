@@ -18,6 +18,7 @@
 #include "tests/update/zip_support.h"
 #include "ui_form_selfupdate.h"
 #include "update/form_selfupdate.h"
+#include "update/run_as_user.h"
 #include "update/self_updater.h"
 #include "update/update_info.h"
 
@@ -121,6 +122,31 @@ TEST(UpdateInformation, PercentRoundsHalfToEven) {
     for (const Case& c : cases) {
         EXPECT_EQ(DownloadPercent(c.received, c.length), c.percent) << c.received << "/" << c.length;
     }
+}
+
+QByteArray AwaitFile(const QString& path) {
+    QByteArray text;
+    for (int waited = 0; waited < 10000 && text.isEmpty(); waited += 50) {
+        QThread::msleep(50);
+        text = ReadAll(path);
+    }
+    return text;
+}
+
+TEST(StartDetached, PassesArgumentsApartAndReportsAProgramThatCannotRun) {
+    QTemporaryDir folder;
+    const QString script = folder.filePath("arguments.sh");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
+    file.close();
+    ::chmod(QFile::encodeName(script).constData(), 0755);
+    EXPECT_TRUE(StartDetached(script, {"setup", "/opt/my \"programs\"/brovane"}, nullptr));
+    EXPECT_EQ(AwaitFile(script + ".out"), "setup|/opt/my \"programs\"/brovane|");
+
+    ::chmod(QFile::encodeName(script).constData(), 0644);
+    EXPECT_FALSE(StartDetached(script, {}, nullptr)) << "not executable";
+    EXPECT_FALSE(StartDetached(folder.filePath("missing"), {}, nullptr));
 }
 
 class UpdateCheckTest : public ::testing::Test {
@@ -343,7 +369,7 @@ TEST_F(UpdateCheckTest, ManualCheckTellsUpToDateAndFailure) {
 // Later pressed in the real dialog while the package trickles in: the download stops, the
 // package goes, and the dialog ends as failed once the update has returned.
 TEST_F(UpdateCheckTest, LaterDuringTheDownloadStopsIt) {
-    Server.Answer("/brovane.zip", {.Body = ::Package({{"Brovane", kProgram}}), .ChunkSize = 512, .ChunkDelayMs = 50});
+    Server.Answer("/brovane.zip", {.Body = ::Package({{"Brovane", kProgram}}), .ChunkSize = 512, .ChunkDelayMs = 100});
     TUpdateHost host = Host();
     bool packageSeen = false;
     host.ShowUpdate = [&](const TUpdateOffer& offer, const TUpdateProceedProc& proceed) {
@@ -364,7 +390,7 @@ TEST_F(UpdateCheckTest, LaterDuringTheDownloadStopsIt) {
     EXPECT_EQ(updater.DoUpdate("1.0", Server.Url("/brovane.inf").toString(), Server.Url("/brovane.zip").toString(),
                                Installed, "Brovane.zip", kProductURL),
               urFailed);
-    EXPECT_LT(clock.elapsed(), 3000) << "the whole package would take over 2 s";
+    EXPECT_LT(clock.elapsed(), 3000) << "the whole package would take 4 s";
     EXPECT_TRUE(packageSeen);
     EXPECT_FALSE(QFileInfo::exists(Package));
     EXPECT_TRUE(Started.empty());
@@ -394,12 +420,7 @@ TEST_F(UpdateCheckTest, EndToEndTheNewProgramReplacesTheInstalledOne) {
               urStarted);
     EXPECT_EQ(Quits, 1);
 
-    QByteArray marker;
-    for (int waited = 0; waited < 10000 && marker.isEmpty(); waited += 50) {
-        QThread::msleep(50);
-        marker = ReadAll(dest + ".started");
-    }
-    EXPECT_EQ(marker, "started\n");
+    EXPECT_EQ(AwaitFile(dest + ".started"), "started\n");
     EXPECT_EQ(ReadAll(dest), helper);
     EXPECT_TRUE(QFileInfo::exists(dest + "_previous"));
 }
