@@ -25,6 +25,7 @@
 #include "app/form_about.h"
 #include "app/language_menu.h"
 #include "app/settings_helper.h"
+#include "app/update_command.h"
 #include "app/utils.h"
 #include "localisation/form_selftranslate.h"
 #include "statement/DateHelper.h"
@@ -174,6 +175,7 @@ TfmMain::TfmMain(IFileDialogs* fileDialogs, QWidget* parent)
     connect(FUi->btCopyToClipboard, &QPushButton::clicked, this, &TfmMain::btCopyToClipboardClick);
     connect(FUi->mnCopyToClipboard, &QAction::triggered, this, &TfmMain::btCopyToClipboardClick);
     connect(FUi->btPrint, &QPushButton::clicked, this, &TfmMain::btPrintClick);
+    connect(FUi->mnCheckForUpdates, &QAction::triggered, this, &RunManualUpdateCheck);
 
     connect(FUi->cbCurrencyFormat, &QComboBox::editTextChanged, this,
             &TfmMain::cbCurrencyFormatChange);
