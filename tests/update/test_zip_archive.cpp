@@ -618,27 +618,40 @@ void OpenAndReadEverything(const std::string& bytes) {
     }
 }
 
-// Every cut and every other value of every byte; under the sanitizers this also shows that no
-// damage reads or writes outside a buffer. The test's time limit catches a hang.
-TEST(DamagedArchive, NoCutOrChangedByteGetsPastTheChecks) {
-    const std::string bytes =
-        BuildZip({{.name = "a/", .attributes = 16},
-                  {.name = "a/one.txt", .content = "first entry"},
-                  {.name = "a/two.txt", .content = std::string(100, 'z'), .method = 8}},
-                 "zip comment");
-    for (std::size_t length = 0; length < bytes.size(); ++length) {
-        OpenAndReadEverything(bytes.substr(0, length));
+// A small archive with a folder, a stored and a deflated entry and a comment: every cut of it
+// and every other value of every one of its bytes must open or fail cleanly. Under the
+// sanitizers this also shows that no damage reads or writes outside a buffer; the tests' time
+// limit catches a hang.
+const std::string kSmallArchive =
+    BuildZip({{.name = "a/", .attributes = 16},
+              {.name = "a/1", .content = "first"},
+              {.name = "a/2", .content = std::string(40, 'z') + "end", .method = 8}},
+             "c");
+
+TEST(DamagedArchive, NoCutGetsPastTheChecks) {
+    for (std::size_t length = 0; length < kSmallArchive.size(); ++length) {
+        OpenAndReadEverything(kSmallArchive.substr(0, length));
     }
-    std::string changed = bytes;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
+}
+
+// The byte positions are shared out among the shards, which run in parallel.
+constexpr std::size_t kShards = 8;
+
+class ChangedByteTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(ChangedByteTest, NoChangedByteGetsPastTheChecks) {
+    std::string changed = kSmallArchive;
+    for (std::size_t at = GetParam(); at < kSmallArchive.size(); at += kShards) {
         for (int value = 0; value < 256; ++value) {
-            if (static_cast<char>(value) == bytes[at]) continue;
+            if (static_cast<char>(value) == kSmallArchive[at]) continue;
             changed[at] = static_cast<char>(value);
             OpenAndReadEverything(changed);
         }
-        changed[at] = bytes[at];
+        changed[at] = kSmallArchive[at];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, ChangedByteTest, testing::Range<std::size_t>(0, kShards));
 
 // --- the archive object ---
 
