@@ -487,6 +487,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "a",
                   kText},
+        // An empty name is read with an empty buffer.
+        FieldCase{"EmptyName", {{.name = "", .content = kText}}, {}, "", kText},
         FieldCase{"Deflate64",
                   {{.name = "a", .content = kText, .method = 9}},
                   {},
