@@ -288,8 +288,9 @@ public:
     const TEndOfCentralDirectoryRecord& EndRecord() const { return *FEOCD; }
 
     // Adds a file after the folders of its path. "Invalid file name" for a blank name, a blank
-    // last part or a ".." part, "file already exist" for a name held already. The returned stream takes the
-    // file's bytes; it must be closed (or freed) before the next entry, else that closes it.
+    // last part or a ".." part, "file already exist" for a name held already. The returned
+    // stream takes the file's bytes; it must be closed (or freed) before the next entry, else
+    // that closes it.
     std::unique_ptr<TZipOutputStream> CreateFile(const std::string& filename, double date,
                                                  TStream& outputstream);
     // Adds each folder of the path that is not there yet, shallowest first; "Invalid file name"

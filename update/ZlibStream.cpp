@@ -26,7 +26,8 @@ std::int64_t StayWhereYouAre(std::int64_t position, std::int64_t offset, TSeekOr
 }  // namespace
 
 TInflateStream::TInflateStream(std::unique_ptr<TStream> Source)
-    : FSource(std::move(Source)), FZ(std::make_unique<z_stream>()),
+    : FSource(std::move(Source)),
+      FZ(std::make_unique<z_stream>()),
       FInput(std::make_unique_for_overwrite<unsigned char[]>(kBufferSize)) {
     if (inflateInit2(FZ.get(), kRawWindowBits) != Z_OK) throw std::bad_alloc();
 }

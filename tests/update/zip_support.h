@@ -201,7 +201,7 @@ struct RawLayout {
 
 // Builds an archive: local headers with data, the central directory, the end record.
 inline std::string BuildRawZip(const std::vector<RawEntry>& entries, const RawEnd& end,
-                            RawLayout* layout = nullptr) {
+                               RawLayout* layout = nullptr) {
     RawLayout where;
     std::string out;
     std::vector<std::string> stored;
@@ -217,7 +217,8 @@ inline std::string BuildRawZip(const std::vector<RawEntry>& entries, const RawEn
         PutLE(header, 8, e.localMethod.value_or(e.method), 2);
         PutLE(header, 10, e.timeDate, 4);
         PutLE(header, 14, e.localCrc.value_or(e.crc.value_or(Crc32(e.content))), 4);
-        PutLE(header, 18, e.localCompressedSize.value_or(e.compressedSize.value_or(data.size())), 4);
+        PutLE(header, 18, e.localCompressedSize.value_or(e.compressedSize.value_or(data.size())),
+              4);
         PutLE(header, 22,
               e.localUncompressedSize.value_or(e.uncompressedSize.value_or(e.content.size())), 4);
         PutLE(header, 26, localName.size(), 2);
