@@ -23,8 +23,12 @@ QString MintInstructions = QStringLiteral(
 
 namespace {
 
-void ReportSaveFailure() {
-    MsgBox(PresenterTexts::CannotSaveToFile, MB_OK);
+// The reason, when known, goes below the message: the system's ("No space left on device") or
+// the format's (its row limit).
+void ReportSaveFailure(const QString& reason) {
+    MsgBox(reason.isEmpty() ? PresenterTexts::CannotSaveToFile
+                            : PresenterTexts::CannotSaveToFile + QStringLiteral("\n\n") + reason,
+           MB_OK);
 }
 
 // Runs one writer at the command boundary: any failure is reported, never passed on.
@@ -33,10 +37,12 @@ bool Guarded(Write write) {
     try {
         write();
         return true;
+    } catch (const std::exception& e) {
+        ReportSaveFailure(QString::fromUtf8(e.what()));
     } catch (...) {
-        ReportSaveFailure();
-        return false;
+        ReportSaveFailure(QString());
     }
+    return false;
 }
 
 TParsedListModel& Require(TParsedListModel* list) {

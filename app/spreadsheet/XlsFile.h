@@ -9,6 +9,8 @@
 
 #include "statement/DateSerial.h"
 
+class TSafeFile;
+
 class TXlsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -47,14 +49,13 @@ public:
     class Sheet;  // one per format
 
 private:
-    class TempFile;
-
     void Fail(const std::string& reason);
     bool Accept(int row, int col);
 
-    std::unique_ptr<TempFile> temp_;
+    std::unique_ptr<TSafeFile> temp_;  // receives the workbook, then replaces the target
     std::unique_ptr<Sheet> sheet_;
     std::string error_;  // the first problem, reported by Save()
     int lastRow_ = 0;
+    int maxRows_ = 0;  // the format's
     bool saved_ = false;
 };

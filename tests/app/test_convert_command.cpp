@@ -1,11 +1,14 @@
 // The Convert command without its window: the proposed file, the writer chosen for the page and
 // the output, what the user is told, and opening the written file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "output_fixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestApplication.h"
 
 namespace {
@@ -123,10 +126,64 @@ TEST(ConvertCommandTest, AFailureIsReportedAndNothingIsOpened) {
         const QString path = dir.filePath(QStringLiteral("missing/out.file"));
         EXPECT_FALSE(ConvertToFile(path, TListKind::Transactions, lists->Source(), options));
         ASSERT_EQ(environment.Desktop.Boxes.size(), 1u);
-        EXPECT_EQ(environment.Desktop.Boxes[0].Text, QStringLiteral("Cannot save to this file"));
+        EXPECT_EQ(environment.Desktop.Boxes[0].Text,
+                  QStringLiteral("Cannot save to this file\n\nNo such file or directory"));
         EXPECT_EQ(environment.Desktop.Boxes[0].Flags, static_cast<unsigned>(MB_OK));
         EXPECT_TRUE(environment.Desktop.Opened.empty());
     }
+}
+
+// A disk that fills up, early or late in the file: every output keeps the old file byte for byte,
+// leaves no temporary file, and the message says why.
+TEST(ConvertCommandTest, AFullDiskKeepsTheOldFileAndSaysWhy) {
+    TestApplication();
+    const QByteArray old = "old file\r\n";
+    for (TOutputKind kind : {TOutputKind::CSV, TOutputKind::POSH, TOutputKind::CSVMint,
+                             TOutputKind::XLS, TOutputKind::XLSX, TOutputKind::PDF}) {
+        for (rlim_t limit : {rlim_t{16}, rlim_t{8192}}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " limit " +
+                         std::to_string(limit));
+            OutputEnvironment environment(EnglishSettings());
+            auto lists = ManyTransactions(3000);
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("out.file"));
+            WriteAll(path, old);
+            TOutputOptions options;
+            options.Kind = kind;
+            bool written = true;
+            {
+                const FileSizeLimit full(limit);
+                written = ConvertToFile(path, TListKind::Transactions, lists->Source(), options);
+            }
+            EXPECT_FALSE(written);
+            EXPECT_EQ(ReadAll(path), old);
+            EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("out.file")});
+            ASSERT_EQ(environment.Desktop.Boxes.size(), 1u);
+            EXPECT_EQ(environment.Desktop.Boxes[0].Text,
+                      QStringLiteral("Cannot save to this file\n\nFile too large"));
+            EXPECT_TRUE(environment.Desktop.Opened.empty());
+        }
+    }
+}
+
+// Replacing a file keeps its permission bits, and a link stays a link to the file it names.
+TEST(ConvertCommandTest, AReplacedFileKeepsItsModeAndItsLink) {
+    OutputEnvironment environment(EnglishSettings());
+    auto lists = SampleLists();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const QString link = dir.filePath(QStringLiteral("link.csv"));
+    WriteAll(path, "old\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    ASSERT_TRUE(QFile::link(path, link));
+    TOutputOptions options;
+    options.OpenAfterSave = false;
+    ASSERT_TRUE(ConvertToFile(link, TListKind::Transactions, lists->Source(), options));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(ReadAll(path).startsWith("Row #,"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 TEST(ConvertCommandTest, TheMintFileIsAnnouncedWithImportInstructions) {

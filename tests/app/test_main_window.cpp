@@ -833,7 +833,8 @@ TEST_F(OutputCommandsTest, ACsvMintFileIsAnnouncedAndAFailedWriteReported) {
 
     w.btSaveClick();
     ASSERT_EQ(FDesktop.Boxes.size(), 2u);
-    EXPECT_EQ(FDesktop.Boxes[1].Text, PresenterTexts::CannotSaveToFile);
+    EXPECT_EQ(FDesktop.Boxes[1].Text,
+              PresenterTexts::CannotSaveToFile + QStringLiteral("\n\nNo such file or directory"));
 }
 
 TEST_F(OutputCommandsTest, CopyPutsTheShownListsCheckedRowsOnTheClipboard) {

@@ -338,7 +338,8 @@ TEST(SpreadsheetOutputTest, AnXlsSheetTakesSixtyThousandRowsButNotSeventyThousan
     auto lists = ManyTransactions(70000);
     EXPECT_FALSE(SaveXLSFile(path, lists->Source(), TOutputOptions{TOutputKind::XLS}));
     ASSERT_EQ(environment.Desktop.Boxes.size(), 1u);
-    EXPECT_EQ(environment.Desktop.Boxes[0].Text, QStringLiteral("Cannot save to this file"));
+    EXPECT_EQ(environment.Desktop.Boxes[0].Text,
+              QStringLiteral("Cannot save to this file\n\nAn XLS sheet holds at most 65,536 rows"));
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("big.xls")});
 }
