@@ -19,6 +19,10 @@ QString MintSaved = QStringLiteral("CSV Mint file is saved");
 QString MintInstructions = QStringLiteral(
     "First copy the CSV file to your Mac.\n"
     "Then start Quicken 2015 for Mac and choose the Mint CSV import under File > Import.");
+QString SavedTo = QStringLiteral("%1 saved to %2");
+QString SavedAsCsvTo = QStringLiteral(
+    "CSV saved to %1 (the Categories and Memorized lists are written as CSV only)");
+QString ReplaceFile = QStringLiteral("%1 already exists.\nDo you want to replace it?");
 }  // namespace OutputTexts
 
 namespace {
@@ -43,6 +47,26 @@ bool Guarded(Write write) {
         ReportSaveFailure(QString());
     }
     return false;
+}
+
+// What a save wrote, for the status bar.
+QString OutputName(TListKind page, TOutputKind kind) {
+    if (page != TListKind::Transactions) return QStringLiteral("CSV");
+    switch (kind) {
+        case TOutputKind::POSH:
+            return QStringLiteral("POSH");
+        case TOutputKind::CSVMint:
+            return QStringLiteral("CSV Mint");
+        case TOutputKind::XLS:
+            return QStringLiteral("XLS");
+        case TOutputKind::XLSX:
+            return QStringLiteral("XLSX");
+        case TOutputKind::PDF:
+            return QStringLiteral("PDF");
+        case TOutputKind::CSV:
+            break;
+    }
+    return QStringLiteral("CSV");
 }
 
 TParsedListModel& Require(TParsedListModel* list) {
@@ -165,8 +189,19 @@ bool SavePDFFile(const QString& aFileName, const TOutputSource& source) {
     return written && QFileInfo::exists(aFileName);
 }
 
-bool ConvertToFile(const QString& fileName, TListKind page, const TOutputSource& source,
+bool ConvertToFile(const QString& chosenName, TListKind page, const TOutputSource& source,
                    const TOutputOptions& options) {
+    // The Categories and Memorized lists are written as CSV only: under another extension no
+    // program would read the file.
+    QString fileName = chosenName;
+    const bool renamed = page != TListKind::Transactions &&
+                         !NamePart(chosenName).endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    if (renamed) {
+        fileName = WithoutExtension(chosenName) + QStringLiteral(".csv");
+        // The save dialog asked about the name chosen, not about this one.
+        if (QFileInfo::exists(fileName) && !AskYesNo(OutputTexts::ReplaceFile.arg(fileName)))
+            return false;
+    }
     CleanForQuotes = options.Clean;
     bool written = false;
     if (page == TListKind::Categories) {
@@ -191,8 +226,16 @@ bool ConvertToFile(const QString& fileName, TListKind page, const TOutputSource&
                 break;
         }
     }
-    if (written && options.OpenAfterSave) ShellOpen(fileName);
-    return written;
+    if (!written) return false;
+    if (source.SetStatusBar && !(page == TListKind::Transactions &&
+                                 options.Kind == TOutputKind::CSVMint)) {
+        if (renamed)
+            source.SetStatusBar(OutputTexts::SavedAsCsvTo.arg(fileName));
+        else
+            source.SetStatusBar(OutputTexts::SavedTo.arg(OutputName(page, options.Kind), fileName));
+    }
+    if (options.OpenAfterSave) ShellOpen(fileName);
+    return true;
 }
 
 QString ClipboardText(const TParsedFilePresenter& presenter, const TParsedListModel& list,

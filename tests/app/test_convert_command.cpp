@@ -75,42 +75,86 @@ TEST(ConvertCommandTest, ProposesTheLoadedFileNameWithThePageAndOutputSuffixes) 
 
 // Which writer runs for each page and output, and what the written file starts with. The
 // Categories and Memorized pages write their general CSV whatever the output.
+// Each page and output: the writer, the file written (a list that has CSV only gets ".csv" in
+// place of another extension), what the status bar says, and opening the file.
 TEST(ConvertCommandTest, RunsThePagesWriterAndOpensTheFileWhenAsked) {
     struct Case {
         TListKind page;
         TOutputKind kind;
-        const char* name;
+        const char* chosen;
+        const char* written;
         QByteArray start;
+        QString status;  // %1: the file written
     } cases[] = {
-        {TListKind::Transactions, TOutputKind::CSV, "t.csv", "Row #,Date,Payee,"},
-        {TListKind::Transactions, TOutputKind::POSH, "t.csv", "tran_date,tran_amount,desc"},
-        {TListKind::Transactions, TOutputKind::CSVMint, "t.csv", "Date,Description,"},
-        {TListKind::Transactions, TOutputKind::XLS, "t.xls", "\xD0\xCF\x11\xE0"},
-        {TListKind::Transactions, TOutputKind::XLSX, "t.xlsx", "PK"},
-        {TListKind::Transactions, TOutputKind::PDF, "t.pdf", "%PDF"},
-        {TListKind::Categories, TOutputKind::XLS, "c.xls", "Row #,Name,Description,"},
-        {TListKind::Categories, TOutputKind::CSVMint, "c.csv", "Row #,Name,Description,"},
-        {TListKind::Memorized, TOutputKind::PDF, "m.pdf", "Row,Payee,Memo,Amount,"},
-        {TListKind::Memorized, TOutputKind::POSH, "m.csv", "Row,Payee,Memo,Amount,"},
+        {TListKind::Transactions, TOutputKind::CSV, "t.csv", "t.csv", "Row #,Date,Payee,",
+         "CSV saved to %1"},
+        {TListKind::Transactions, TOutputKind::POSH, "t.csv", "t.csv", "tran_date,tran_amount,desc",
+         "POSH saved to %1"},
+        {TListKind::Transactions, TOutputKind::CSVMint, "t.csv", "t.csv", "Date,Description,",
+         "CSV Mint file is saved"},
+        {TListKind::Transactions, TOutputKind::XLS, "t.xls", "t.xls", "\xD0\xCF\x11\xE0",
+         "XLS saved to %1"},
+        {TListKind::Transactions, TOutputKind::XLSX, "t.xlsx", "t.xlsx", "PK", "XLSX saved to %1"},
+        {TListKind::Transactions, TOutputKind::PDF, "t.pdf", "t.pdf", "%PDF", "PDF saved to %1"},
+        {TListKind::Categories, TOutputKind::XLS, "c.xls", "c.csv", "Row #,Name,Description,",
+         "CSV saved to %1 (the Categories and Memorized lists are written as CSV only)"},
+        {TListKind::Categories, TOutputKind::CSVMint, "c.CSV", "c.CSV", "Row #,Name,Description,",
+         "CSV saved to %1"},
+        {TListKind::Memorized, TOutputKind::PDF, "m.pdf", "m.csv", "Row,Payee,Memo,Amount,",
+         "CSV saved to %1 (the Categories and Memorized lists are written as CSV only)"},
+        {TListKind::Memorized, TOutputKind::XLSX, "m", "m.csv", "Row,Payee,Memo,Amount,",
+         "CSV saved to %1 (the Categories and Memorized lists are written as CSV only)"},
+        {TListKind::Memorized, TOutputKind::POSH, "m.csv", "m.csv", "Row,Payee,Memo,Amount,",
+         "CSV saved to %1"},
     };
     for (const Case& c : cases) {
         for (bool open : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (open ? " opened" : " not opened"));
+            SCOPED_TRACE(std::string(c.chosen) + (open ? " opened" : " not opened"));
             OutputEnvironment environment(EnglishSettings());
             if (c.kind == TOutputKind::PDF) TestApplication();
             auto lists = SampleLists();
             QTemporaryDir dir;
-            const QString path = dir.filePath(QString::fromLatin1(c.name));
+            const QString path = dir.filePath(QString::fromLatin1(c.written));
             TOutputOptions options;
             options.Kind = c.kind;
             options.OpenAfterSave = open;
-            EXPECT_TRUE(ConvertToFile(path, c.page, lists->Source(), options));
+            QString status;
+            EXPECT_TRUE(ConvertToFile(dir.filePath(QString::fromLatin1(c.chosen)), c.page,
+                                      lists->Source([&](const QString& s) { status = s; }),
+                                      options));
             EXPECT_TRUE(ReadAll(path).startsWith(c.start));
+            EXPECT_EQ(Entries(dir), QStringList{QString::fromLatin1(c.written)});
+            EXPECT_EQ(status, c.status.contains(QLatin1String("%1")) ? c.status.arg(path)
+                                                                     : c.status);
             ASSERT_EQ(environment.Desktop.Opened.size(), open ? 1u : 0u);
             if (open) {
                 EXPECT_EQ(environment.Desktop.Opened[0].toLocalFile(), path);
             }
         }
+    }
+}
+
+// The save dialog asked about the name chosen; the CSV file that takes its place is replaced
+// only when the user agrees.
+TEST(ConvertCommandTest, TheCsvInPlaceOfAnotherExtensionIsReplacedOnlyOnYes) {
+    for (int answer : {IDNO, IDYES}) {
+        OutputEnvironment environment(EnglishSettings());
+        environment.Desktop.Answer = answer;
+        auto lists = SampleLists();
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("c.csv"));
+        WriteAll(csv, "keep me\r\n");
+        TOutputOptions options;
+        options.Kind = TOutputKind::XLS;
+        options.OpenAfterSave = false;
+        EXPECT_EQ(ConvertToFile(dir.filePath(QStringLiteral("c.xls")), TListKind::Categories,
+                                lists->Source(), options),
+                  answer == IDYES);
+        ASSERT_EQ(environment.Desktop.Boxes.size(), 1u);
+        EXPECT_EQ(environment.Desktop.Boxes[0].Text,
+                  csv + QStringLiteral(" already exists.\nDo you want to replace it?"));
+        EXPECT_EQ(ReadAll(csv).startsWith("Row #,Name,"), answer == IDYES);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c.xls"))));
     }
 }
 

@@ -819,6 +819,40 @@ TEST_F(OutputCommandsTest, ConvertProposesAFileAndWritesThePagesOutput) {
     EXPECT_EQ(w.SaveDialog1().FileName, Out("g.csv"));
 }
 
+// After the clipboard's message the status bar tells what a save did; a list written as CSV only
+// gets its CSV file in place of a name typed with another extension.
+TEST_F(OutputCommandsTest, TheStatusBarSaysWhatASaveDid) {
+    TfmMain& w = *FWindow;
+    Control<QCheckBox>(w, "ckOpenAfterSave")->setChecked(false);
+    const struct {
+        const char* output;
+        const char* page;
+        const char* chosen;
+        const char* written;
+        QString status;
+    } cases[] = {
+        {"rbCSVOUTXLSX", "tsTransactions", "a.xlsx", "a.xlsx", "XLSX saved to %1"},
+        {"rbCSVOUTCSV", "tsTransactions", "b.csv", "b.csv", "CSV saved to %1"},
+        {"rbCSVOUTPDF", "tsCategories", "c.pdf", "c.csv",
+         "CSV saved to %1 (the Categories and Memorized lists are written as CSV only)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Control<QRadioButton>(w, c.output)->setChecked(true);
+        ShowPage(c.page);
+        w.btCopyToClipboardClick();
+        ASSERT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(),
+                  MainWindowTexts().DataCopied);
+        FDialogs.Answers.push_back({Out(QString::fromLatin1(c.chosen))});
+        w.btSaveClick();
+        const QString written = Out(QString::fromLatin1(c.written));
+        EXPECT_TRUE(QFile::exists(written));
+        EXPECT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(), c.status.arg(written));
+    }
+    EXPECT_FALSE(QFile::exists(Out("c.pdf")));
+    EXPECT_TRUE(FDesktop.Boxes.empty());
+}
+
 TEST_F(OutputCommandsTest, ACsvMintFileIsAnnouncedAndAFailedWriteReported) {
     TfmMain& w = *FWindow;
     Control<QRadioButton>(w, "rbCSVOUTCSVMint")->setChecked(true);
