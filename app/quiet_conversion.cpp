@@ -112,10 +112,14 @@ public:
         TParsedFilePresenter& presenter = GetParsedFilePresenter();
         presenter.Init(&FTransactions, &FCategories, &FMemorized, nullptr, nullptr, nullptr,
                        nullptr);
+        presenter.SetFitColumns(false);
         presenter.ClearListView(nullptr, 0);
         presenter.PopulateColumnHeader();
     }
-    ~HiddenLists() { GetParsedFilePresenter().ClearListView(nullptr, 0); }
+    ~HiddenLists() {
+        GetParsedFilePresenter().ClearListView(nullptr, 0);
+        GetParsedFilePresenter().SetFitColumns(true);
+    }
     HiddenLists(const HiddenLists&) = delete;
     HiddenLists& operator=(const HiddenLists&) = delete;
 

@@ -220,4 +220,18 @@ TEST_F(Brovane, HelpAndNoDisplayPrintTheUsage) {
     EXPECT_FALSE(QFile::exists(Path("out.csv")));
 }
 
+// One 10 MB memo: the conversion's memory grows with the field by a small factor, far from the
+// hundreds of megabytes that fitting the column widths to it took.
+TEST_F(Brovane, AHugeFieldIsConvertedInBoundedMemory) {
+    const qsizetype fieldSize = 10 * 1024 * 1024;
+    WriteFile("huge.qif", "!Type:Bank\nD01/15/2020\nT-1.00\nM" + QByteArray(fieldSize, 'x') +
+                              "\n^\n");
+    const Outcome run = Start({"huge.qif", "out.csv"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_GT(Read(Path("out.csv")).size(), fieldSize);
+    std::printf("peak memory of the 10 MB field conversion: %ld MiB\n", run.peakKiB / 1024);
+    EXPECT_LT(run.peakKiB, 100 * 1024);
+}
+
 }  // namespace
