@@ -486,7 +486,7 @@ TEST_F(MainWindowTest, EnterLoadsAnExistingFileOnTopOrElseBrowses) {
     box->setText(b);
     pressEnter();
     EXPECT_EQ(Transactions().RowCount(), 5);
-    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "Transactions (2)");
+    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "Transactions (5)");
     EXPECT_EQ(FDialogs.Requests.size(), 1u);
 
     box->setText(FHome.path() + "/nothing.qif");
@@ -579,6 +579,11 @@ TEST_F(MainWindowTest, UndoIsEnabledWhileALoadCanBeUndone) {
         SCOPED_TRACE(step.Step);
         step.Run();
         EXPECT_EQ(Transactions().RowCount(), step.Rows);
+        // Before any load the tab shows its design caption.
+        if (&step != &steps[0]) {
+            EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"),
+                      QStringLiteral("Transactions (%1)").arg(step.Rows));
+        }
         EXPECT_EQ(undo->isEnabled(), step.Enabled);
         emit edit->aboutToShow();
         EXPECT_EQ(undo->isEnabled(), step.Enabled);
@@ -710,6 +715,10 @@ TEST_F(MainWindowTest, CommandLineFilesAreLoadedAtStartInPlaceOfTheDialog) {
         const std::size_t dialogsBefore = FDialogs.Requests.size();
         auto window = Start();
         EXPECT_EQ(Transactions().RowCount(), c.Rows);
+        if (c.Rows > 0) {
+            EXPECT_EQ(TabText(*window, "pcContents", "tsTransactions"),
+                      QStringLiteral("Transactions (%1)").arg(c.Rows));
+        }
         EXPECT_EQ(Control<QLineEdit>(*window, "edFileName")->text(), c.Box);
         EXPECT_EQ(window->FirstTime, c.Dialog);
         window->show();
