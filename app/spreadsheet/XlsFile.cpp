@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <span>
@@ -40,6 +41,7 @@ public:
     // 0-based row and column; raise on what the format cannot hold.
     virtual void Text(uint32_t row, uint32_t col, const QString& text) = 0;
     virtual void Number(uint32_t row, uint32_t col, double value, const QString& format) = 0;
+    virtual void Width(uint32_t col, double characters) = 0;
     // Writes the complete file to the path that the sheet was made for.
     virtual void Write() = 0;
 };
@@ -58,6 +60,8 @@ public:
     void Number(uint32_t row, uint32_t col, double value, const QString& format) override {
         book_.SetNumber(row, col, value, Style(format));
     }
+
+    void Width(uint32_t col, double characters) override { book_.SetColumnWidth(col, characters); }
 
     void Write() override {
         const std::vector<uint8_t> stream = book_.Finish();
@@ -111,6 +115,12 @@ public:
         CheckColumn(col);
         Check(worksheet_write_number(sheet_, row, static_cast<lxw_col_t>(col), value,
                                      Format(format)));
+    }
+
+    void Width(uint32_t col, double characters) override {
+        CheckColumn(col);
+        Check(worksheet_set_column(sheet_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
+                                   std::min(characters, 255.0), nullptr));
     }
 
     void Write() override {
@@ -219,6 +229,16 @@ bool TXlsFile::SetCellDate(int row, int col, TDate value, const QString& dateFor
     if (value < FirstSpreadsheetDate || value >= PastLastSpreadsheetDate) return false;
     SetCellNumber(row, col, value, dateFormat);
     return true;
+}
+
+void TXlsFile::SetColumnWidth(int col, double characters) {
+    if (!error_.empty()) return;
+    if (col < 1) return Fail("rows and columns count from 1");
+    try {
+        sheet_->Width(static_cast<uint32_t>(col - 1), characters);
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    }
 }
 
 void TXlsFile::Save() {

@@ -42,6 +42,10 @@ public:
     // cannot hold (before 1 March 1900 or after 9999): the caller writes such a date as text.
     [[nodiscard]] bool SetCellDate(int row, int col, TDate value, const QString& dateFormat);
 
+    // The column's width in characters of the default font; wider than the format allows is cut
+    // to its widest.
+    void SetColumnWidth(int col, double characters);
+
     // Writes the workbook to a temporary file in the target's folder and renames it over the
     // target when complete; raises TXlsError (leaving any existing file as it was) otherwise.
     void Save();
