@@ -1,5 +1,6 @@
 #include "app/ConvertCommand.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -35,17 +36,38 @@ void ReportSaveFailure(const QString& reason) {
            MB_OK);
 }
 
-// Runs one writer at the command boundary: any failure is reported, never passed on.
+// The busy cursor while a writer runs: a large workbook or report takes seconds.
+class BusyCursor {
+public:
+    BusyCursor() : FShown(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (FShown) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor() {
+        if (FShown) QApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool FShown;
+};
+
+// Runs one writer at the command boundary, under the busy cursor: any failure is reported (with
+// the normal cursor back), never passed on.
 template <class Write>
 bool Guarded(Write write) {
-    try {
-        write();
-        return true;
-    } catch (const std::exception& e) {
-        ReportSaveFailure(QString::fromUtf8(e.what()));
-    } catch (...) {
-        ReportSaveFailure(QString());
+    QString reason;
+    {
+        const BusyCursor busy;
+        try {
+            write();
+            return true;
+        } catch (const std::exception& e) {
+            reason = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
     }
+    ReportSaveFailure(reason);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -208,6 +209,32 @@ TEST(ConvertCommandTest, AFullDiskKeepsTheOldFileAndSaysWhy) {
             EXPECT_TRUE(environment.Desktop.Opened.empty());
         }
     }
+}
+
+// The busy cursor of a save is gone when it ends, and before a failure is told.
+TEST(ConvertCommandTest, TheBusyCursorOfASaveIsGoneWhenItEnds) {
+    TestApplication();
+    struct CursorDesktop : RecordingDesktop {
+        std::vector<bool> busyAtBox;
+        int MessageBox(const QString& text, const QString& caption, unsigned flags) override {
+            busyAtBox.push_back(QApplication::overrideCursor() != nullptr);
+            return RecordingDesktop::MessageBox(text, caption, flags);
+        }
+    } desktop;
+    IDesktopServices* previous = SetDesktopServices(&desktop);
+    auto lists = SampleLists();
+    QTemporaryDir dir;
+    TOutputOptions options;
+    options.Kind = TOutputKind::PDF;
+    options.OpenAfterSave = false;
+    EXPECT_TRUE(ConvertToFile(dir.filePath(QStringLiteral("t.pdf")), TListKind::Transactions,
+                              lists->Source(), options));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(ConvertToFile(dir.filePath(QStringLiteral("missing/t.pdf")),
+                               TListKind::Transactions, lists->Source(), options));
+    EXPECT_EQ(desktop.busyAtBox, std::vector<bool>{false});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    SetDesktopServices(previous);
 }
 
 // Replacing a file keeps its permission bits, and a link stays a link to the file it names.
