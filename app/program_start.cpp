@@ -60,7 +60,7 @@ int ProgramMain(const TProgramStart& start) {
         return kUsageExitCode;
     }
     if (isCommandLineQuiet()) return start.ConvertQuietly();
-    if (!start.HasDisplay()) {
+    if (start.HasDisplay && !start.HasDisplay()) {
         std::fputs("brovane: no display to show the window on\n", stderr);
         PrintUsage();
         return kUsageExitCode;

@@ -16,7 +16,7 @@ struct TProgramStart {
     // Each returns the process's exit code.
     std::function<int()> ConvertQuietly;
     std::function<int()> OpenWindow;
-    // Whether a window can be shown at all.
+    // Whether a window can be shown at all; when not given, the window is tried.
     std::function<bool()> HasDisplay;
 };
 
