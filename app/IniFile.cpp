@@ -227,14 +227,19 @@ void IniFile::EraseSection(std::string_view section) {
 }
 
 bool IniFile::Save() {
-    if (!FReadable) return false;
+    if (!FReadable) {
+        FSaveError = "the file exists but cannot be read";
+        return false;
+    }
     try {
         TSafeFile file(FPath);
         file.Write(Text());
         file.Commit();
-    } catch (const TSafeFileError&) {
+    } catch (const TSafeFileError& e) {
+        FSaveError = e.what();
         return false;
     }
+    FSaveError.clear();
     FModified = false;
     return true;
 }

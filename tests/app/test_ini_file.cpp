@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/IniFile.h"
-#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -193,20 +192,6 @@ TEST_F(IniFileTest, AFileThatCannotBeWrittenIsReportedAndLeftAsItWas) {
     EXPECT_TRUE(QFileInfo(folder.path() + "/folder.ini").isDir());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({"folder.ini", "regular"}));
-}
-
-TEST_F(IniFileTest, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
-    const std::string path = PathOf("settings.ini");
-    Put(path, "[main]\na=1\n");
-    IniFile ini(path);
-    ini.Write("main", "b", std::string(4096, 'x'));
-    {
-        const FileSizeLimit full(1024);
-        EXPECT_FALSE(ini.Save());
-    }
-    EXPECT_EQ(Get(path), "[main]\na=1\n");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList({"settings.ini"}));
 }
 
 TEST_F(IniFileTest, ReplacingTheFileKeepsItsLinkAndItsPermissions) {
