@@ -71,8 +71,9 @@ void TSafeFile::Write(std::string_view bytes) {
 
 void TSafeFile::Commit() {
     if (FFd < 0) throw TSafeFileError("The file is already closed");
-    // Delayed write errors (a full disk under a cache) show only here.
-    if (::fsync(FFd) != 0) Fail(errno);
+    // Delayed write errors (a full disk under a cache) show only here. A file system that cannot
+    // sync at all has nothing to report.
+    if (::fsync(FFd) != 0 && errno != EINVAL && errno != ENOTSUP) Fail(errno);
     const int fd = FFd;
     FFd = -1;
     if (::close(fd) != 0) Fail(errno);
