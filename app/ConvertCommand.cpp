@@ -21,8 +21,8 @@ QString MintInstructions = QStringLiteral(
     "First copy the CSV file to your Mac.\n"
     "Then start Quicken 2015 for Mac and choose the Mint CSV import under File > Import.");
 QString SavedTo = QStringLiteral("%1 saved to %2");
-QString SavedAsCsvTo = QStringLiteral(
-    "CSV saved to %1 (the Categories and Memorized lists are written as CSV only)");
+QString SavedAsCsvTo =
+    QStringLiteral("CSV saved to %1 (the Categories and Memorized lists are written as CSV only)");
 QString ReplaceFile = QStringLiteral("%1 already exists.\nDo you want to replace it?");
 }  // namespace OutputTexts
 
@@ -249,8 +249,8 @@ bool ConvertToFile(const QString& chosenName, TListKind page, const TOutputSourc
         }
     }
     if (!written) return false;
-    if (source.SetStatusBar && !(page == TListKind::Transactions &&
-                                 options.Kind == TOutputKind::CSVMint)) {
+    if (source.SetStatusBar &&
+        !(page == TListKind::Transactions && options.Kind == TOutputKind::CSVMint)) {
         if (renamed)
             source.SetStatusBar(OutputTexts::SavedAsCsvTo.arg(fileName));
         else

@@ -498,7 +498,8 @@ void TParsedFilePresenter::AdjustColumnWidthByHeader(QTableView* lv) {
     const TParsedListModel* model = ListModel(lv);
     if (!FFitColumns || model == nullptr || model->RowCount() == 0) return;
     std::vector<int> least;
-    for (const QString& caption : model->Captions()) least.push_back(CaptionWidth(*lv, caption) + 30);
+    for (const QString& caption : model->Captions())
+        least.push_back(CaptionWidth(*lv, caption) + 30);
     FitColumnsToTexts(lv, least);
 }
 

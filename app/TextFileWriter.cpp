@@ -21,9 +21,8 @@ void Translated(Action action) {
 }  // namespace
 
 TTextFileWriter::TTextFileWriter(const QString& fileName) {
-    Translated([&] {
-        FFile = std::make_unique<TSafeFile>(QFile::encodeName(fileName).toStdString());
-    });
+    Translated(
+        [&] { FFile = std::make_unique<TSafeFile>(QFile::encodeName(fileName).toStdString()); });
     FBuffer.reserve(kFlushAt + 4096);
 }
 

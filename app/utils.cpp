@@ -68,8 +68,9 @@ QMessageBox::Icon IconFor(unsigned flags) {
 // a bold font, beside its buttons; a message box sized for its text alone cuts that title.
 void KeepTitleWhole(QMessageBox& box, const QString& caption) {
     const QString name = QGuiApplication::applicationDisplayName();
-    const QString shown =
-        name.isEmpty() || caption.endsWith(name) ? caption : caption + QStringLiteral(" \u2014 ") + name;
+    const QString shown = name.isEmpty() || caption.endsWith(name)
+                              ? caption
+                              : caption + QStringLiteral(" \u2014 ") + name;
     QFont bold = box.font();
     bold.setBold(true);
     constexpr int kTitleBarButtons = 120;

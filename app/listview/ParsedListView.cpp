@@ -40,7 +40,8 @@ constexpr int kSampleChars = 300;
 // The start of a cell's text, never cut inside a character.
 QString Sample(const QString& text) {
     if (text.size() <= kSampleChars) return text;
-    const int length = text.at(kSampleChars - 1).isHighSurrogate() ? kSampleChars - 1 : kSampleChars;
+    const int length =
+        text.at(kSampleChars - 1).isHighSurrogate() ? kSampleChars - 1 : kSampleChars;
     return text.left(length);
 }
 
@@ -54,7 +55,8 @@ void FitColumnsToTexts(QTableView* view, const std::vector<int>& least) {
     const QFontMetrics metrics(view->font());
     QStyle* style = view->style();
     // The room a cell leaves around its text, as the item delegate draws it.
-    const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 4;
+    const int margins =
+        2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 4;
     const int checkBox = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) +
                          style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, view);
     const int step = std::max(1, rows / kSampleRows);

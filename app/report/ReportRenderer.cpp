@@ -1,6 +1,8 @@
 #include "app/report/ReportRenderer.h"
 
+#include <QFile>
 #include <QFont>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -9,8 +11,6 @@
 #include <QPen>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QFile>
-#include <QIODevice>
 #include <QTextLayout>
 #include <QTimer>
 #include <exception>

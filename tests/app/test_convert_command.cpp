@@ -125,8 +125,8 @@ TEST(ConvertCommandTest, RunsThePagesWriterAndOpensTheFileWhenAsked) {
                                       options));
             EXPECT_TRUE(ReadAll(path).startsWith(c.start));
             EXPECT_EQ(Entries(dir), QStringList{QString::fromLatin1(c.written)});
-            EXPECT_EQ(status, c.status.contains(QLatin1String("%1")) ? c.status.arg(path)
-                                                                     : c.status);
+            EXPECT_EQ(status,
+                      c.status.contains(QLatin1String("%1")) ? c.status.arg(path) : c.status);
             ASSERT_EQ(environment.Desktop.Opened.size(), open ? 1u : 0u);
             if (open) {
                 EXPECT_EQ(environment.Desktop.Opened[0].toLocalFile(), path);

@@ -344,8 +344,9 @@ TEST_F(PresenterTest, FittingColumnsMeasuresABoundedPartOfALongText) {
     EXPECT_GE(memo, metrics.horizontalAdvance(QString(300, u'x')));
     EXPECT_LT(memo, metrics.horizontalAdvance(QString(400, u'x')));
     EXPECT_GE(lvImport.columnWidth(tcPayee), metrics.horizontalAdvance(QStringLiteral("Short")));
-    EXPECT_GE(lvImport.columnWidth(tcPayee),
-              lvImport.horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Payee")));
+    EXPECT_GE(
+        lvImport.columnWidth(tcPayee),
+        lvImport.horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Payee")));
 }
 
 }  // namespace

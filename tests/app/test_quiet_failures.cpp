@@ -1,8 +1,8 @@
 // The brovane executable where things go wrong: a full disk under the output, inputs that are no
 // readable files, a window asked for without a display, and a huge field. Every run has a time
 // limit; the file-size limit stands in for a full disk, which an ordinary user cannot make.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -64,8 +64,8 @@ protected:
         const std::string errFile = Path("stderr.txt").toStdString();
         const std::string folder = FDir.path().toStdString();
         std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + folder,
-                                        "XDG_CONFIG_HOME=" + folder + "/config",
-                                        "LANG=en_US.UTF-8", "LC_ALL=en_US.UTF-8"};
+                                        "XDG_CONFIG_HOME=" + folder + "/config", "LANG=en_US.UTF-8",
+                                        "LC_ALL=en_US.UTF-8"};
         env.insert(env.end(), options.environment.begin(), options.environment.end());
         std::vector<char*> argv{const_cast<char*>(kBrovane.c_str())};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -114,8 +114,8 @@ protected:
 
     // Names in the working folder other than those given: left-over temporary files.
     QStringList OtherEntries(const QStringList& expected) const {
-        QStringList others = QDir(FDir.path())
-                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList others =
+            QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString& name : expected) others.removeAll(name);
         return others;
     }
@@ -224,8 +224,8 @@ TEST_F(Brovane, HelpAndNoDisplayPrintTheUsage) {
 // hundreds of megabytes that fitting the column widths to it took.
 TEST_F(Brovane, AHugeFieldIsConvertedInBoundedMemory) {
     const qsizetype fieldSize = 10 * 1024 * 1024;
-    WriteFile("huge.qif", "!Type:Bank\nD01/15/2020\nT-1.00\nM" + QByteArray(fieldSize, 'x') +
-                              "\n^\n");
+    WriteFile("huge.qif",
+              "!Type:Bank\nD01/15/2020\nT-1.00\nM" + QByteArray(fieldSize, 'x') + "\n^\n");
     const Outcome run = Start({"huge.qif", "out.csv"});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();

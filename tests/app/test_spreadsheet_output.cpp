@@ -108,8 +108,8 @@ TEST(SpreadsheetOutputTest, ColumnsAreWideEnoughForTheirHeaderDatesAndAmounts) {
         WriteXLSFile(path, lists->Presenter, lists->Transactions, true);
         const std::vector<double> widths = ColumnWidths(path);
         ASSERT_EQ(widths.size(), 23u);
-        EXPECT_GE(widths[tcDate], 10 + 1);               // "2010-01-25"
-        EXPECT_GE(widths[tcOut], 14 + 1);                // "123,456,789.50"
+        EXPECT_GE(widths[tcDate], 10 + 1);              // "2010-01-25"
+        EXPECT_GE(widths[tcOut], 14 + 1);               // "123,456,789.50"
         EXPECT_GE(widths[tcInvestmentAction], 17 + 1);  // its caption
         EXPECT_LE(widths[tcMemo], 63);
         for (double w : widths) EXPECT_GE(w, 8);
