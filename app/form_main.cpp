@@ -507,6 +507,7 @@ void TfmMain::BrowseAndLoad() {
     if (!FOpenDialog.Execute(this)) return;
     const TLoadScope loading(*this);
     GetParsedFilePresenter().ClearListView(nullptr, 0);
+    UpdateTabCaptions();
     const QStringList files = FOpenDialog.Files();
     for (const QString& file : files) {
         if (FCloseRequested) break;
@@ -516,7 +517,6 @@ void TfmMain::BrowseAndLoad() {
         QElapsedTimer clock;
         clock.start();
         LoadFile(file, dateOrder);
-        UpdateTabCaptions();
         ShowPageWithRows();
         QCoreApplication::processEvents();
         if (clock.elapsed() > kLongLoadMs) QApplication::beep();
@@ -530,6 +530,8 @@ void TfmMain::LoadFile(const QString& fileName, int dateOrder) {
     } catch (const std::exception& e) {
         ReportError(e);
     }
+    // Every way of loading: the dialog, a typed name, the command line.
+    UpdateTabCaptions();
 }
 
 void TfmMain::UpdateTabCaptions() {
@@ -598,6 +600,7 @@ void TfmMain::UndoLastLoad1Click() {
 
 void TfmMain::UndoLastLoad() {
     GetParsedFilePresenter().ResetToPreviousState();
+    UpdateTabCaptions();
     UpdateUndoState();
 }
 

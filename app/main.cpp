@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "app/business_model.h"
@@ -15,8 +17,19 @@
 
 namespace {
 
+// A display that was named but cannot be reached ends Qt's start with a fatal message: the
+// program then says how it is used rather than abort.
+void NoDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    std::fputs(qUtf8Printable(qFormatLogMessage(type, context, text) + u'\n'), stderr);
+    if (type != QtFatalMsg) return;
+    PrintUsage();
+    std::_Exit(kUsageExitCode);
+}
+
 int OpenMainWindow(int& argc, char** argv) {
+    const QtMessageHandler previous = qInstallMessageHandler(&NoDisplay);
     QApplication application(argc, argv);
+    qInstallMessageHandler(previous);
     QApplication::setWindowIcon(ProductIcon());
     const TProgramModules modules;
     // Destroyed before the modules end: its destruction frees the rows of its lists.
@@ -49,5 +62,6 @@ int main(int argc, char** argv) {
     start.LeaveRoot = &LeaveRoot;
     start.ConvertQuietly = &ConvertQuietly;
     start.OpenWindow = [&] { return OpenMainWindow(argc, argv); };
+    start.HasDisplay = &EnvironmentHasDisplay;
     return ProgramMain(start);
 }

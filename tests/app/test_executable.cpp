@@ -159,7 +159,7 @@ TEST_F(QuietConversion, NamesThatMatchNoFileWarnAndLeaveTheHeaderAlone) {
     ASSERT_TRUE(QDir(FDir.path()).mkpath("folder2.qif"));
     const Finish run = Brovane({"folder*", "missing.qif", "out.csv"});
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("folder*")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("missing.qif")) << run.err.toStdString();
     const QByteArray written = Read(Path("out.csv"));

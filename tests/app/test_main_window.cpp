@@ -488,7 +488,7 @@ TEST_F(MainWindowTest, EnterLoadsAnExistingFileOnTopOrElseBrowses) {
     box->setText(b);
     pressEnter();
     EXPECT_EQ(Transactions().RowCount(), 5);
-    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "Transactions (2)");
+    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "Transactions (5)");
     EXPECT_EQ(FDialogs.Requests.size(), 1u);
 
     box->setText(FHome.path() + "/nothing.qif");
@@ -581,6 +581,11 @@ TEST_F(MainWindowTest, UndoIsEnabledWhileALoadCanBeUndone) {
         SCOPED_TRACE(step.Step);
         step.Run();
         EXPECT_EQ(Transactions().RowCount(), step.Rows);
+        // Before any load the tab shows its design caption.
+        if (&step != &steps[0]) {
+            EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"),
+                      QStringLiteral("Transactions (%1)").arg(step.Rows));
+        }
         EXPECT_EQ(undo->isEnabled(), step.Enabled);
         emit edit->aboutToShow();
         EXPECT_EQ(undo->isEnabled(), step.Enabled);
@@ -712,6 +717,10 @@ TEST_F(MainWindowTest, CommandLineFilesAreLoadedAtStartInPlaceOfTheDialog) {
         const std::size_t dialogsBefore = FDialogs.Requests.size();
         auto window = Start();
         EXPECT_EQ(Transactions().RowCount(), c.Rows);
+        if (c.Rows > 0) {
+            EXPECT_EQ(TabText(*window, "pcContents", "tsTransactions"),
+                      QStringLiteral("Transactions (%1)").arg(c.Rows));
+        }
         EXPECT_EQ(Control<QLineEdit>(*window, "edFileName")->text(), c.Box);
         EXPECT_EQ(window->FirstTime, c.Dialog);
         window->show();
@@ -821,6 +830,40 @@ TEST_F(OutputCommandsTest, ConvertProposesAFileAndWritesThePagesOutput) {
     EXPECT_EQ(w.SaveDialog1().FileName, Out("g.csv"));
 }
 
+// After the clipboard's message the status bar tells what a save did; a list written as CSV only
+// gets its CSV file in place of a name typed with another extension.
+TEST_F(OutputCommandsTest, TheStatusBarSaysWhatASaveDid) {
+    TfmMain& w = *FWindow;
+    Control<QCheckBox>(w, "ckOpenAfterSave")->setChecked(false);
+    const struct {
+        const char* output;
+        const char* page;
+        const char* chosen;
+        const char* written;
+        QString status;
+    } cases[] = {
+        {"rbCSVOUTXLSX", "tsTransactions", "a.xlsx", "a.xlsx", "XLSX saved to %1"},
+        {"rbCSVOUTCSV", "tsTransactions", "b.csv", "b.csv", "CSV saved to %1"},
+        {"rbCSVOUTPDF", "tsCategories", "c.pdf", "c.csv",
+         "CSV saved to %1 (the Categories and Memorized lists are written as CSV only)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Control<QRadioButton>(w, c.output)->setChecked(true);
+        ShowPage(c.page);
+        w.btCopyToClipboardClick();
+        ASSERT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(),
+                  MainWindowTexts().DataCopied);
+        FDialogs.Answers.push_back({Out(QString::fromLatin1(c.chosen))});
+        w.btSaveClick();
+        const QString written = Out(QString::fromLatin1(c.written));
+        EXPECT_TRUE(QFile::exists(written));
+        EXPECT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(), c.status.arg(written));
+    }
+    EXPECT_FALSE(QFile::exists(Out("c.pdf")));
+    EXPECT_TRUE(FDesktop.Boxes.empty());
+}
+
 TEST_F(OutputCommandsTest, ACsvMintFileIsAnnouncedAndAFailedWriteReported) {
     TfmMain& w = *FWindow;
     Control<QRadioButton>(w, "rbCSVOUTCSVMint")->setChecked(true);
@@ -835,7 +878,8 @@ TEST_F(OutputCommandsTest, ACsvMintFileIsAnnouncedAndAFailedWriteReported) {
 
     w.btSaveClick();
     ASSERT_EQ(FDesktop.Boxes.size(), 2u);
-    EXPECT_EQ(FDesktop.Boxes[1].Text, PresenterTexts::CannotSaveToFile);
+    EXPECT_EQ(FDesktop.Boxes[1].Text,
+              PresenterTexts::CannotSaveToFile + QStringLiteral("\n\nNo such file or directory"));
 }
 
 TEST_F(OutputCommandsTest, CopyPutsTheShownListsCheckedRowsOnTheClipboard) {
