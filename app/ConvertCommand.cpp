@@ -1,5 +1,6 @@
 #include "app/ConvertCommand.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,24 +20,75 @@ QString MintSaved = QStringLiteral("CSV Mint file is saved");
 QString MintInstructions = QStringLiteral(
     "First copy the CSV file to your Mac.\n"
     "Then start Quicken 2015 for Mac and choose the Mint CSV import under File > Import.");
+QString SavedTo = QStringLiteral("%1 saved to %2");
+QString SavedAsCsvTo =
+    QStringLiteral("CSV saved to %1 (the Categories and Memorized lists are written as CSV only)");
+QString ReplaceFile = QStringLiteral("%1 already exists.\nDo you want to replace it?");
 }  // namespace OutputTexts
 
 namespace {
 
-void ReportSaveFailure() {
-    MsgBox(PresenterTexts::CannotSaveToFile, MB_OK);
+// The reason, when known, goes below the message: the system's ("No space left on device") or
+// the format's (its row limit).
+void ReportSaveFailure(const QString& reason) {
+    MsgBox(reason.isEmpty() ? PresenterTexts::CannotSaveToFile
+                            : PresenterTexts::CannotSaveToFile + QStringLiteral("\n\n") + reason,
+           MB_OK);
 }
 
-// Runs one writer at the command boundary: any failure is reported, never passed on.
+// The busy cursor while a writer runs: a large workbook or report takes seconds.
+class BusyCursor {
+public:
+    BusyCursor() : FShown(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (FShown) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor() {
+        if (FShown) QApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool FShown;
+};
+
+// Runs one writer at the command boundary, under the busy cursor: any failure is reported (with
+// the normal cursor back), never passed on.
 template <class Write>
 bool Guarded(Write write) {
-    try {
-        write();
-        return true;
-    } catch (...) {
-        ReportSaveFailure();
-        return false;
+    QString reason;
+    {
+        const BusyCursor busy;
+        try {
+            write();
+            return true;
+        } catch (const std::exception& e) {
+            reason = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
     }
+    ReportSaveFailure(reason);
+    return false;
+}
+
+// What a save wrote, for the status bar.
+QString OutputName(TListKind page, TOutputKind kind) {
+    if (page != TListKind::Transactions) return QStringLiteral("CSV");
+    switch (kind) {
+        case TOutputKind::POSH:
+            return QStringLiteral("POSH");
+        case TOutputKind::CSVMint:
+            return QStringLiteral("CSV Mint");
+        case TOutputKind::XLS:
+            return QStringLiteral("XLS");
+        case TOutputKind::XLSX:
+            return QStringLiteral("XLSX");
+        case TOutputKind::PDF:
+            return QStringLiteral("PDF");
+        case TOutputKind::CSV:
+            break;
+    }
+    return QStringLiteral("CSV");
 }
 
 TParsedListModel& Require(TParsedListModel* list) {
@@ -159,8 +211,19 @@ bool SavePDFFile(const QString& aFileName, const TOutputSource& source) {
     return written && QFileInfo::exists(aFileName);
 }
 
-bool ConvertToFile(const QString& fileName, TListKind page, const TOutputSource& source,
+bool ConvertToFile(const QString& chosenName, TListKind page, const TOutputSource& source,
                    const TOutputOptions& options) {
+    // The Categories and Memorized lists are written as CSV only: under another extension no
+    // program would read the file.
+    QString fileName = chosenName;
+    const bool renamed = page != TListKind::Transactions &&
+                         !NamePart(chosenName).endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    if (renamed) {
+        fileName = WithoutExtension(chosenName) + QStringLiteral(".csv");
+        // The save dialog asked about the name chosen, not about this one.
+        if (QFileInfo::exists(fileName) && !AskYesNo(OutputTexts::ReplaceFile.arg(fileName)))
+            return false;
+    }
     CleanForQuotes = options.Clean;
     bool written = false;
     if (page == TListKind::Categories) {
@@ -185,8 +248,16 @@ bool ConvertToFile(const QString& fileName, TListKind page, const TOutputSource&
                 break;
         }
     }
-    if (written && options.OpenAfterSave) ShellOpen(fileName);
-    return written;
+    if (!written) return false;
+    if (source.SetStatusBar &&
+        !(page == TListKind::Transactions && options.Kind == TOutputKind::CSVMint)) {
+        if (renamed)
+            source.SetStatusBar(OutputTexts::SavedAsCsvTo.arg(fileName));
+        else
+            source.SetStatusBar(OutputTexts::SavedTo.arg(OutputName(page, options.Kind), fileName));
+    }
+    if (options.OpenAfterSave) ShellOpen(fileName);
+    return true;
 }
 
 QString ClipboardText(const TParsedFilePresenter& presenter, const TParsedListModel& list,

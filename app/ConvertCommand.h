@@ -42,6 +42,9 @@ TOutputSource OutputSourceOf(const TParsedFilePresenter& presenter,
 namespace OutputTexts {
 extern QString MintSaved;         // "CSV Mint file is saved"
 extern QString MintInstructions;  // two lines: where to copy the file, how to import it
+extern QString SavedTo;           // "%1 saved to %2": the output's name, the file
+extern QString SavedAsCsvTo;      // "CSV saved to %1 (...)": a list that is written as CSV only
+extern QString ReplaceFile;       // "%1 already exists. ..."
 }  // namespace OutputTexts
 
 // How the save dialog is set up for one Convert.
@@ -77,10 +80,12 @@ bool SaveXLSFile(const QString& aFileName, const TOutputSource& source,
 // The transaction report as PDF; true when the file exists afterwards.
 bool SavePDFFile(const QString& aFileName, const TOutputSource& source);
 
-// The Convert command once the file is chosen: sets CleanForQuotes, runs the page's writer (the
-// Categories and Memorized pages always write their general CSV) and opens the file when it was
-// written and options.OpenAfterSave. True when the file was written.
-bool ConvertToFile(const QString& fileName, TListKind page, const TOutputSource& source,
+// The Convert command once the file is chosen: sets CleanForQuotes, runs the page's writer, says
+// in the status bar what was saved where, and opens the file when it was written and
+// options.OpenAfterSave. The Categories and Memorized pages always write their general CSV, under
+// the chosen name with its extension changed to ".csv" when it had another (asking before such a
+// file is replaced). True when the file was written.
+bool ConvertToFile(const QString& chosenName, TListKind page, const TOutputSource& source,
                    const TOutputOptions& options);
 
 // The checked rows of a list as tab-separated lines, each ended by CR LF, after its header line

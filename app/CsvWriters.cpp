@@ -30,8 +30,9 @@ std::string PopulateLine(const TParsedFilePresenter& presenter, TRowRoutine<Reco
     return JoinStrings(c, std::vector<std::string>(cells.begin(), cells.end()), PrepareFunction);
 }
 
-// The general layout of one list: the header as it is, the cells encoded. The cells' buffers are
-// kept from row to row, and the lines are encoded straight into the file's buffer.
+// The general layout of one list: the header and the cells encoded alike, so that a caption with
+// the separator or a quote cannot shift the columns. The cells' buffers are kept from row to
+// row, and the lines are encoded straight into the file's buffer.
 template <class Record, class RecordOfRow>
 void WriteGeneral(const QString& aFileName, const TParsedFilePresenter& presenter,
                   const TParsedListModel& list, bool firstRowColumnNames,
@@ -42,10 +43,7 @@ void WriteGeneral(const QString& aFileName, const TParsedFilePresenter& presente
     TTextFileWriter file(aFileName);
     if (firstRowColumnNames) {
         (presenter.*routine)(cells, nullptr);
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0) file.PendingText().append(separator);
-            file.PendingText().append(cells[i]);
-        }
+        AppendCSVLine(file.PendingText(), cells, separator, clean);
         file.EndLine();
     }
     for (int row = 0; row < list.RowCount(); ++row) {

@@ -26,8 +26,8 @@ std::string PopulateMemorizedLine(const TParsedFilePresenter& presenter, std::st
 
 enum class TCsvLayout { General, POSH };
 
-// The Transactions list. General: the header when firstRowColumnNames (not encoded), then the
-// cells through QuoteCSVField, joined by the regional list separator; with fixReferences every
+// The Transactions list. General: the header when firstRowColumnNames, then the cells, each
+// field through QuoteCSVField, joined by the regional list separator; with fixReferences every
 // written transaction's Reference begins with "R" once the file is saved. POSH: always the
 // header "tran_date,tran_amount,description", then date, amount and memo joined by ",".
 void WriteCSVFile(const QString& aFileName, const TParsedFilePresenter& presenter,

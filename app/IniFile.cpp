@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
+#include "statement/SafeFile.h"
 #include "statement/TextDecoding.h"
 #include "statement/TextPrimitives.h"
 
@@ -83,41 +82,6 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string& bytes) {
     }
     ::close(fd);
     return outcome;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// A settings file kept elsewhere through a symbolic link stays there: the link's target is
-// replaced, not the link.
-std::string SaveTarget(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
-bool ReplaceFile(const std::string& target, std::string_view text) {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = folder + "." + name + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
 }
 
 }  // namespace
@@ -263,7 +227,19 @@ void IniFile::EraseSection(std::string_view section) {
 }
 
 bool IniFile::Save() {
-    if (!FReadable || !ReplaceFile(SaveTarget(FPath), Text())) return false;
+    if (!FReadable) {
+        FSaveError = "the file exists but cannot be read";
+        return false;
+    }
+    try {
+        TSafeFile file(FPath);
+        file.Write(Text());
+        file.Commit();
+    } catch (const TSafeFileError& e) {
+        FSaveError = e.what();
+        return false;
+    }
+    FSaveError.clear();
     FModified = false;
     return true;
 }

@@ -35,6 +35,8 @@ public:
     bool Modified() const { return FModified; }
     // Writes the whole text; false when the file could not be written (it is then unchanged).
     bool Save();
+    // Why the last Save() failed: the system's reason, such as "No space left on device".
+    const std::string& SaveError() const { return FSaveError; }
 
 private:
     struct Line {
@@ -57,4 +59,5 @@ private:
     std::vector<Section> FSections;  // [0] holds the lines before the first section header
     bool FReadable = true;
     bool FModified = false;
+    std::string FSaveError;
 };

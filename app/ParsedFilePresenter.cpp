@@ -441,7 +441,7 @@ void TParsedFilePresenter::PopulateColumns(QTableView* lv, TListKind kind) {
     }
     if (model->RowCount() > 0) {
         RepopulateList(lv, kind == TListKind::Categories);
-        lv->resizeColumnsToContents();
+        if (FFitColumns) FitColumnsToTexts(lv, {});
     }
 }
 
@@ -496,15 +496,11 @@ void TParsedFilePresenter::RepopulateMemorizedItems(QTableView* lv) {
 
 void TParsedFilePresenter::AdjustColumnWidthByHeader(QTableView* lv) {
     const TParsedListModel* model = ListModel(lv);
-    if (model == nullptr || model->RowCount() == 0) return;
-    // Fitting lays out the texts of up to a thousand rows per column: hundreds of megabytes for
-    // a single field of ten. Lists in no window that is shown (a quiet conversion's) skip it.
-    if (!lv->window()->isVisible()) return;
-    lv->resizeColumnsToContents();
-    for (int column = 0; column < model->columnCount(); ++column) {
-        const int least = CaptionWidth(*lv, model->Captions()[column]) + 30;
-        if (lv->columnWidth(column) < least) lv->setColumnWidth(column, least);
-    }
+    if (!FFitColumns || model == nullptr || model->RowCount() == 0) return;
+    std::vector<int> least;
+    for (const QString& caption : model->Captions())
+        least.push_back(CaptionWidth(*lv, caption) + 30);
+    FitColumnsToTexts(lv, least);
 }
 
 void TParsedFilePresenter::PopulateSecurityDetails() {

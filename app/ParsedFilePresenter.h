@@ -120,8 +120,12 @@ public:
     void RepopulateCategoryItems(QTableView* lv);
     void RepopulateMemorizedItems(QTableView* lv);
 
-    // After a load: fits the columns to their texts, no column narrower than its caption.
+    // After a load: fits the columns to their texts (a bounded sample of them), no column
+    // narrower than its caption.
     void AdjustColumnWidthByHeader(QTableView* lv);
+    // Whether column widths follow the texts; lists that are never shown (the quiet conversion)
+    // skip the measuring. On by default.
+    void SetFitColumns(bool fit) noexcept { FFitColumns = fit; }
     // Completes the tickers of transactions that name a security.
     void PopulateSecurityDetails();
 
@@ -166,6 +170,7 @@ private:
     std::optional<TMaskSets::Id> FCurrentMaskId;
     bool FBusy = false;
     bool FStopRequested = false;
+    bool FFitColumns = true;
 };
 
 // The process's presenter, created on first use and freed at exit; its lists must have been cleared

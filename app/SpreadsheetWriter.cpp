@@ -1,8 +1,10 @@
 #include "app/SpreadsheetWriter.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "app/ParsedFilePresenter.h"
 #include "app/listview/ParsedListModel.h"
@@ -67,18 +69,43 @@ private:
     bool FDateShowsTime = false;
 };
 
+// Column widths that show the header and every date and amount whole (a column too narrow for a
+// number or a date shows "###"); long texts stop widening their column at a readable width.
+class TColumnWidths {
+public:
+    void Take(qsizetype column, const QString& text) {
+        if (column >= static_cast<qsizetype>(FChars.size()))
+            FChars.resize(static_cast<std::size_t>(column) + 1, 0);
+        qsizetype& chars = FChars[static_cast<std::size_t>(column)];
+        chars = std::max(chars, std::min(text.size(), kWidest));
+    }
+    void Apply(TXlsFile& xls) const {
+        for (std::size_t column = 0; column < FChars.size(); ++column)
+            xls.SetColumnWidth(static_cast<int>(column) + 1,
+                               std::max(kNarrowest, static_cast<double>(FChars[column]) + 2));
+    }
+
+private:
+    static constexpr qsizetype kWidest = 60;
+    static constexpr double kNarrowest = 8.43;  // the spreadsheets' own default
+    std::vector<qsizetype> FChars;
+};
+
 }  // namespace
 
 void WriteXLSFile(const QString& aFileName, const TParsedFilePresenter& presenter,
                   const TParsedListModel& transactions, bool firstRowColumnNames) {
     const TCellWriter cells(presenter);
+    TColumnWidths widths;
     TXlsFile xls(aFileName);
     int sheetRow = 1;
     QStringList texts;
     if (firstRowColumnNames) {
         presenter.PopulateHeaderOrRow(texts, nullptr);
-        for (qsizetype column = 0; column < texts.size(); ++column)
+        for (qsizetype column = 0; column < texts.size(); ++column) {
             xls.SetCellText(sheetRow, static_cast<int>(column) + 1, texts[column]);
+            widths.Take(column, texts[column]);
+        }
         ++sheetRow;
     }
     for (int row = 0; row < transactions.RowCount(); ++row) {
@@ -87,10 +114,13 @@ void WriteXLSFile(const QString& aFileName, const TParsedFilePresenter& presente
         presenter.PopulateHeaderOrRow(texts, T);
         for (qsizetype column = 0; column < texts.size(); ++column) {
             // An empty text is an empty cell, whatever the column.
-            if (!texts[column].isEmpty())
+            if (!texts[column].isEmpty()) {
                 cells.Write(xls, sheetRow, static_cast<int>(column), *T, texts[column]);
+                widths.Take(column, texts[column]);
+            }
         }
         ++sheetRow;
     }
+    widths.Apply(xls);
     xls.Save();
 }

@@ -1,21 +1,32 @@
 #include "app/TextFileWriter.h"
 
+#include <QFile>
+
+#include "statement/SafeFile.h"
+
 namespace {
 
 constexpr std::size_t kFlushAt = 1 << 20;
 
+// The safe file's errors as the writer's own.
+template <class Action>
+void Translated(Action action) {
+    try {
+        action();
+    } catch (const TSafeFileError& e) {
+        throw TOutputError(e.what());
+    }
+}
+
 }  // namespace
 
-TTextFileWriter::TTextFileWriter(const QString& fileName) : FFile(fileName) {
-    if (!FFile.open(QIODevice::WriteOnly))
-        throw TOutputError("cannot create " + fileName.toStdString() + ": " +
-                           FFile.errorString().toStdString());
+TTextFileWriter::TTextFileWriter(const QString& fileName) {
+    Translated(
+        [&] { FFile = std::make_unique<TSafeFile>(QFile::encodeName(fileName).toStdString()); });
     FBuffer.reserve(kFlushAt + 4096);
 }
 
-TTextFileWriter::~TTextFileWriter() {
-    if (FFile.isOpen()) FFile.cancelWriting();
-}
+TTextFileWriter::~TTextFileWriter() = default;
 
 void TTextFileWriter::WriteLine(std::string_view line) {
     FBuffer.append(line).append("\r\n");
@@ -29,16 +40,11 @@ void TTextFileWriter::EndLine() {
 
 void TTextFileWriter::Flush() {
     if (FBuffer.empty()) return;
-    const auto size = static_cast<qint64>(FBuffer.size());
-    if (FFile.write(FBuffer.data(), size) != size)
-        throw TOutputError("cannot write " + FFile.fileName().toStdString() + ": " +
-                           FFile.errorString().toStdString());
+    Translated([&] { FFile->Write(FBuffer); });
     FBuffer.clear();
 }
 
 void TTextFileWriter::Commit() {
     Flush();
-    if (!FFile.commit())
-        throw TOutputError("cannot save " + FFile.fileName().toStdString() + ": " +
-                           FFile.errorString().toStdString());
+    Translated([&] { FFile->Commit(); });
 }

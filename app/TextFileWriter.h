@@ -1,13 +1,16 @@
 // Writes a text file whole or not at all: UTF-8 without a signature, CR LF after every line, into
-// a temporary file beside the target that replaces the target only once it is complete.
+// a temporary file beside the target that replaces the target only once it is complete and synced.
 #pragma once
 
-#include <QSaveFile>
 #include <QString>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+class TSafeFile;
+
+// what() is the system's reason, such as "No space left on device".
 class TOutputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -27,12 +30,13 @@ public:
     // For lines built piece by piece: append the line's text to PendingText(), then EndLine().
     std::string& PendingText() noexcept { return FBuffer; }
     void EndLine();
-    // Flushes and renames the file over the target; raises TOutputError when anything failed.
+    // Writes the rest, syncs and renames the file over the target; raises TOutputError when
+    // anything failed.
     void Commit();
 
 private:
     void Flush();
 
-    QSaveFile FFile;
+    std::unique_ptr<TSafeFile> FFile;
     std::string FBuffer;
 };

@@ -2,11 +2,15 @@
 // check uses, filled once at start-up.
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 // The maker's servers; placeholders under the reserved "example" domain until real ones exist.
 inline constexpr char kMakerWebSite[] = "https://www.tarnwickel.example/";
 inline constexpr char kUpdateServer[] = "https://cdn.tarnwickel.example/";
+// The product's pages on the maker's web site.
+inline constexpr char kProductHomeURL[] = "https://www.tarnwickel.example/brovane/";
+inline constexpr char kProductHelpURL[] = "https://www.tarnwickel.example/brovane/help";
 
 class TMyApp {
 public:
@@ -17,6 +21,9 @@ public:
     QString DownloadWebURL;  // the product's download page
     QString SetupFileName;   // the update package's file name
 };
+
+// The program's icon: the windows, the About window and the desktop entry show it.
+QIcon ProductIcon();
 
 // Created empty on first use; filled by InitializeBusinessModel.
 TMyApp& GetMyApp();

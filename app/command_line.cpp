@@ -83,6 +83,21 @@ bool isCommandLineQuiet() {
     return IsQuietConversion(CommandLineArguments());
 }
 
+bool IsHelpRequest(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("--help"));
+}
+
+QString CommandLineUsage() {
+    return QStringLiteral(
+        "Usage: brovane [FILE...]\n"
+        "         opens the window (a display is needed) and loads the statement files\n"
+        "       brovane FILE... OUTPUT.csv\n"
+        "         converts the checked transactions of the statement files into one CSV file,\n"
+        "         without a window\n"
+        "A FILE may be a mask such as \"*.qif\". Exit codes of a conversion: 0 converted,\n"
+        "1 the output was not written, 2 an input was not read (the others were converted).\n");
+}
+
 QStringList ExpandFileMask(const QString& mask) {
     const qsizetype slash = mask.lastIndexOf(u'/');
     const QString folder = mask.left(slash + 1);

@@ -23,6 +23,10 @@ bool IsSelfUpdateStage(const QStringList& arguments);
 // CSV file to write and the others the statement files to convert, with no window.
 bool IsQuietConversion(const QStringList& arguments);
 bool isCommandLineQuiet();
+// An argument "--help": the program only tells how it is used.
+bool IsHelpRequest(const QStringList& arguments);
+// The short usage text, printed for "--help" and when a window is asked for without a display.
+QString CommandLineUsage();
 
 // The existing files that one argument names, links followed, folders left out. In the name part
 // (after the last "/") "*" stands for any run of characters and "?" for one; the folder part is

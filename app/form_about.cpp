@@ -45,7 +45,7 @@ void TfmAbout::Fill(const QString& ProductName, const QString& ProductVersion,
     ui->www->setText(ProductURL);
     ui->www->setToolTip(ProductURL + QStringLiteral("?version=") + ProductVersion);
     ui->laCopyright->setText(GetCopyright(FirstYear));
-    ui->Image1->setPixmap(QApplication::windowIcon().pixmap(48, 48));
+    ui->Image1->setPixmap(ProductIcon().pixmap(48, 48));
 }
 
 bool TfmAbout::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <ctime>
 
 #include "statement/ParsedTransaction.h"
@@ -38,11 +40,21 @@ void PumpThrottled(std::int64_t now) {
     if (!gPumped || now - gLastPump >= kPumpInterval) ProcessEvents(now);
 }
 
+constexpr int kExposeWaitMs = 200;
+
+// Shown and painted before the read goes on: a window that is only mapped stays an empty (often
+// black) box until the next events are processed, which a busy read does rarely.
 void ShowCentred(QWidget& window) {
     if (const QWidget* main = QApplication::activeWindow()) {
         window.move(main->frameGeometry().center() - window.rect().center());
     }
     window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while ((window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) &&
+           waited.elapsed() < kExposeWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    window.repaint();
 }
 
 }  // namespace
@@ -87,11 +99,10 @@ bool TfmImportLoading::Loading(int loadmode, int progress) {
     gWaitStart = now;
     // Without a windowed application there is nothing to show and nothing to cancel.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return true;
-    if (!gCurrent) {
-        gCurrent = std::make_unique<TfmImportLoading>();
-        ShowCentred(*gCurrent);
-    }
+    const bool created = !gCurrent;
+    if (created) gCurrent = std::make_unique<TfmImportLoading>();
     gCurrent->ShowProgress(progress, now);
+    if (created) ShowCentred(*gCurrent);
     ProcessEvents(now);
     return !gCurrent || !gCurrent->FStopLoading;
 }

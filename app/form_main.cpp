@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -22,9 +23,14 @@
 #include "app/business_model.h"
 #include "app/command_line.h"
 #include "app/form_about.h"
+#include "app/language_menu.h"
 #include "app/settings_helper.h"
+#include "app/update_command.h"
 #include "app/utils.h"
+#include "localisation/form_selftranslate.h"
 #include "statement/DateHelper.h"
+#include "statement/DateSerial.h"
+#include "statement/FormatMask.h"
 #include "statement/ParserCommons.h"
 #include "ui_form_main.h"
 
@@ -169,6 +175,25 @@ TfmMain::TfmMain(IFileDialogs* fileDialogs, QWidget* parent)
     connect(FUi->btCopyToClipboard, &QPushButton::clicked, this, &TfmMain::btCopyToClipboardClick);
     connect(FUi->mnCopyToClipboard, &QAction::triggered, this, &TfmMain::btCopyToClipboardClick);
     connect(FUi->btPrint, &QPushButton::clicked, this, &TfmMain::btPrintClick);
+    connect(FUi->mnCheckForUpdates, &QAction::triggered, this, &RunManualUpdateCheck);
+
+    connect(FUi->cbCurrencyFormat, &QComboBox::editTextChanged, this,
+            &TfmMain::cbCurrencyFormatChange);
+    connect(FUi->cbSharesFormat, &QComboBox::editTextChanged, this, &TfmMain::cbSharesFormatChange);
+    connect(FUi->cbDateFormat, &QComboBox::editTextChanged, this, &TfmMain::cbDateFormatChange);
+    for (QComboBox* box : {FUi->cbCurrencyFormat, FUi->cbSharesFormat, FUi->cbDateFormat})
+        box->installEventFilter(this);
+    connect(FUi->pcMain, &QTabWidget::currentChanged, this, &TfmMain::pcMainChange);
+    connect(FUi->mnLanguage, &QMenu::aboutToShow, this, &TfmMain::mnLanguageClick);
+    connect(FUi->mnAddEditTranslation, &QAction::triggered, this,
+            &TfmMain::mnAddEditTranslationClick);
+    connect(FUi->Submitselectedtranslation1, &QAction::triggered, this,
+            &TfmMain::Submitselectedtranslation1Click);
+    connect(FUi->mnOnlineHelp, &QAction::triggered, this, &TfmMain::mnOnlineHelpClick);
+    connect(FUi->mnAbout, &QAction::triggered, this, &TfmMain::mnAboutClick);
+    FUi->laCopyright->installEventFilter(this);
+    FUi->laCopyright->setCursor(Qt::PointingHandCursor);
+    setWindowIcon(ProductIcon());
 
     FormCreate();
 }
@@ -354,6 +379,37 @@ bool TfmMain::event(QEvent* event) {
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == FUi->cbCurrencyFormat || watched == FUi->cbSharesFormat)
+            cbCurrencyFormatExit(static_cast<QComboBox*>(watched));
+        else if (watched == FUi->cbDateFormat)
+            cbDateFormatExit();
+    }
+    if (watched == FUi->laCopyright) {
+        switch (event->type()) {
+            case QEvent::Enter: {
+                QFont font = FUi->laCopyright->font();
+                font.setUnderline(true);
+                FUi->laCopyright->setFont(font);
+                QPalette colours = FUi->laCopyright->palette();
+                colours.setColor(QPalette::WindowText, Qt::blue);
+                FUi->laCopyright->setPalette(colours);
+                break;
+            }
+            case QEvent::Leave: {
+                QFont font = FUi->laCopyright->font();
+                font.setUnderline(false);
+                FUi->laCopyright->setFont(font);
+                FUi->laCopyright->setPalette(palette());
+                break;
+            }
+            case QEvent::MouseButtonRelease:
+                laCopyrightClick();
+                return true;
+            default:
+                break;
+        }
+    }
     // The file box has the focus from the start; its own undo must not swallow the menu's Ctrl+Z
     // while a load can be undone.
     if (watched == FUi->edFileName && event->type() == QEvent::ShortcutOverride &&
@@ -451,6 +507,7 @@ void TfmMain::BrowseAndLoad() {
     if (!FOpenDialog.Execute(this)) return;
     const TLoadScope loading(*this);
     GetParsedFilePresenter().ClearListView(nullptr, 0);
+    UpdateTabCaptions();
     const QStringList files = FOpenDialog.Files();
     for (const QString& file : files) {
         if (FCloseRequested) break;
@@ -460,7 +517,6 @@ void TfmMain::BrowseAndLoad() {
         QElapsedTimer clock;
         clock.start();
         LoadFile(file, dateOrder);
-        UpdateTabCaptions();
         ShowPageWithRows();
         QCoreApplication::processEvents();
         if (clock.elapsed() > kLongLoadMs) QApplication::beep();
@@ -474,6 +530,8 @@ void TfmMain::LoadFile(const QString& fileName, int dateOrder) {
     } catch (const std::exception& e) {
         ReportError(e);
     }
+    // Every way of loading: the dialog, a typed name, the command line.
+    UpdateTabCaptions();
 }
 
 void TfmMain::UpdateTabCaptions() {
@@ -542,6 +600,7 @@ void TfmMain::UndoLastLoad1Click() {
 
 void TfmMain::UndoLastLoad() {
     GetParsedFilePresenter().ResetToPreviousState();
+    UpdateTabCaptions();
     UpdateUndoState();
 }
 
@@ -615,6 +674,157 @@ void TfmMain::CopyRows() {
 
 void TfmMain::PrintRows() {
     PrintTransactions(this);
+}
+
+void TfmMain::FormatChanged(const QString& sFormat, QLabel* aLabel) {
+    const std::string mask = sFormat.toStdString();
+    try {
+        aLabel->setText(QString::fromStdString(FormatFloat(mask, 1234.5612) + ';' +
+                                               FormatFloat(mask, -1234.5612) + ';' +
+                                               FormatFloat(mask, 0)));
+    } catch (const std::exception&) {
+        aLabel->setText(MainWindowTexts().FormatIsInvalid);
+    }
+}
+
+void TfmMain::cbCurrencyFormatChange() {
+    FormatChanged(FUi->cbCurrencyFormat->currentText(), FUi->laCurrencyFormatTest);
+}
+
+void TfmMain::cbSharesFormatChange() {
+    FormatChanged(FUi->cbSharesFormat->currentText(), FUi->laSharesFormatTest);
+}
+
+void TfmMain::cbDateFormatChange() {
+    TDate sample = 0;
+    TryEncodeDate(2010, 1, 25, sample);
+    try {
+        FUi->laDateFormatTest->setText(QString::fromStdString(
+            FormatDateTime(FUi->cbDateFormat->currentText().toStdString(), sample)));
+    } catch (const std::exception&) {
+        FUi->laDateFormatTest->setText(MainWindowTexts().FormatIsInvalid);
+    }
+}
+
+namespace {
+
+// A new valid format goes to the top of its box's list; the text being edited stays as typed.
+void KeepInList(QComboBox& box, bool valid) {
+    const QString text = box.currentText();
+    if (!valid || box.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) return;
+    const QSignalBlocker quiet(box);
+    box.insertItem(0, text);
+    box.setEditText(text);
+}
+
+}  // namespace
+
+void TfmMain::cbCurrencyFormatExit(QComboBox* box) {
+    KeepInList(*box, IsValidNumberFormat(box->currentText().toStdString()));
+}
+
+void TfmMain::cbDateFormatExit() {
+    KeepInList(*FUi->cbDateFormat,
+               IsValidDateFormat(FUi->cbDateFormat->currentText().toStdString()));
+}
+
+void TfmMain::pcMainChange() {
+    // Rows being read take the masks they started with; the next change of page hands over.
+    if (IsLoading()) return;
+    bool changed = false;
+    const auto take = [&changed](const QComboBox& box, bool valid, QString& current) {
+        const QString text = box.currentText();
+        if (!valid || text == current) return;
+        current = text;
+        changed = true;
+    };
+    take(*FUi->cbCurrencyFormat,
+         IsValidNumberFormat(FUi->cbCurrencyFormat->currentText().toStdString()),
+         CurrentCurrencyFormat);
+    take(*FUi->cbSharesFormat,
+         IsValidNumberFormat(FUi->cbSharesFormat->currentText().toStdString()),
+         CurrentSharesFormat);
+    take(*FUi->cbDateFormat, IsValidDateFormat(FUi->cbDateFormat->currentText().toStdString()),
+         CurrentDateFormat);
+    if (!changed) return;
+    TParsedFilePresenter& presenter = GetParsedFilePresenter();
+    presenter.SetDateFormat(CurrentDateFormat);
+    presenter.SetCurrencyFormat(CurrentCurrencyFormat);
+    presenter.SetSharesFormat(CurrentSharesFormat);
+    presenter.RepopulateItems(FUi->lvImport);
+}
+
+void TfmMain::mnLanguageClick() {
+    for (QAction* item : FLanguageItems) {
+        FUi->mnLanguage->removeAction(item);
+        delete item;
+    }
+    FLanguageItems.clear();
+    TVarmothTranslator& translator = GetTranslator();
+    for (const TLanguageMenuItem& language :
+         LanguageMenuItems(TVarmothTranslator::GetSystemLocales(), translator)) {
+        auto* item = new QAction(language.Caption, FUi->mnLanguage);
+        item->setData(language.Code);
+        item->setCheckable(true);
+        item->setChecked(language.Checked);
+        const QString code = language.Code;
+        connect(item, &QAction::triggered, this, [this, code] { LanguageItemClick(code); });
+        FUi->mnLanguage->addAction(item);
+        FLanguageItems.push_back(item);
+    }
+    FUi->Submitselectedtranslation1->setEnabled(
+        translator.GetTranslationType(translator.Language()) == tlftFile);
+}
+
+void TfmMain::LanguageItemClick(const QString& code) {
+    TVarmothTranslator& translator = GetTranslator();
+    if (code == translator.Language()) return;
+    try {
+        translator.SetLanguage(code);
+        AppStorage().WriteString(QStringLiteral("language"), translator.Language());
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+}
+
+// The editor and the upload run event loops of their own: like loading, they wait for a read.
+void TfmMain::mnAddEditTranslationClick() {
+    WhenIdle(&TfmMain::EditTranslation);
+}
+
+void TfmMain::Submitselectedtranslation1Click() {
+    WhenIdle(&TfmMain::SubmitTranslation);
+}
+
+void TfmMain::EditTranslation() {
+    TVarmothTranslator& translator = GetTranslator();
+    const QString language = TfmSelfTranslate::ShowSelfTranslate(
+        translator.Language(), kProductName, AppVersion(), QString::fromLatin1(kProductHomeURL));
+    if (!language.isEmpty()) translator.SetLanguage(language);
+}
+
+void TfmMain::SubmitTranslation() {
+    const TVarmothTranslator& translator = GetTranslator();
+    TfmSelfTranslate::SendLanguageFile(translator.Language(), translator.GetFileName(QString()),
+                                       kProductName, AppVersion(),
+                                       QString::fromLatin1(kProductHomeURL));
+}
+
+void TfmMain::mnOnlineHelpClick() {
+    BrowseURL(QString::fromLatin1(kProductHelpURL));
+}
+
+void TfmMain::mnAboutClick() {
+    TfmAbout::ShowForm(kProductName, AppVersion(), QString::fromLatin1(kProductHomeURL),
+                       kFirstCopyrightYear);
+}
+
+void TfmMain::laCopyrightClick() {
+    BrowseURL(QString::fromLatin1(kMakerWebSite));
+}
+
+void TfmMain::BrowseURL(const QString& URL) {
+    OpenInBrowser(URL);
 }
 
 QString TfmMain::GetTranslateSectionName() const {

@@ -15,7 +15,10 @@
 namespace Ui {
 class TfmMain;
 }
+class QAction;
 class QCloseEvent;
+class QComboBox;
+class QLabel;
 class QShowEvent;
 
 // One showing of a file dialog. Filters are in Qt's form ("Name (*.a *.b);;Other (*)").
@@ -94,6 +97,28 @@ public:
     void btCopyToClipboardClick();
     void btPrintClick();
 
+    // The Settings page: test lines while a format is typed, new valid formats kept in the box's
+    // list when the box is left, and changed formats handed to the lists on a change of page.
+    void cbCurrencyFormatChange();
+    void cbSharesFormatChange();
+    void cbDateFormatChange();
+    void cbCurrencyFormatExit(QComboBox* box);  // the money and the shares box
+    void cbDateFormatExit();
+    void pcMainChange();
+    void FormatChanged(const QString& sFormat, QLabel* aLabel);
+
+    // The Language menu, rebuilt each time it opens, and its items.
+    void mnLanguageClick();
+    void LanguageItemClick(const QString& code);
+    void mnAddEditTranslationClick();
+    void Submitselectedtranslation1Click();
+
+    // The Help menu and the maker's link.
+    void mnOnlineHelpClick();
+    void mnAboutClick();
+    void laCopyrightClick();
+    static void BrowseURL(const QString& URL);
+
     // Arms the file dialog of the first idle moment; a start that loads files clears it.
     bool FirstTime = false;
 
@@ -130,6 +155,8 @@ private:
     void ConvertRows();
     void CopyRows();
     void PrintRows();
+    void EditTranslation();
+    void SubmitTranslation();
     // The output choice and the options of the Settings page.
     TOutputOptions OutputOptions() const;
     // The list of the inner page shown.
@@ -149,4 +176,6 @@ private:
     int FLoadDepth = 0;
     std::vector<TCommand> FWaiting;
     bool FCloseRequested = false;
+    // The Language menu's items of its last opening, owned by the menu.
+    std::vector<QAction*> FLanguageItems;
 };

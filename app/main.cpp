@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/business_model.h"
 #include "app/command_line.h"
 #include "app/form_main.h"
 #include "app/program_start.h"
@@ -17,9 +18,20 @@
 
 namespace {
 
+// A display that was named but cannot be reached ends Qt's start with a fatal message: the
+// program then says how it is used rather than abort.
+void NoDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    std::fputs(qUtf8Printable(qFormatLogMessage(type, context, text) + u'\n'), stderr);
+    if (type != QtFatalMsg) return;
+    PrintUsage();
+    std::_Exit(kUsageExitCode);
+}
+
 int OpenMainWindow(int& argc, char** argv) {
+    const QtMessageHandler previous = qInstallMessageHandler(&NoDisplay);
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Brovane Converter"));
+    qInstallMessageHandler(previous);
+    QApplication::setWindowIcon(ProductIcon());
     const TProgramModules modules;
     // Destroyed before the modules end: its destruction frees the rows of its lists.
     TfmMain window;
@@ -59,5 +71,6 @@ int main(int argc, char** argv) {
     start.LeaveRoot = &LeaveRoot;
     start.ConvertQuietly = &ConvertQuietly;
     start.OpenWindow = [&] { return OpenMainWindow(argc, argv); };
+    start.HasDisplay = &EnvironmentHasDisplay;
     return ProgramMain(start);
 }

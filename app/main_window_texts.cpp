@@ -5,6 +5,7 @@
 #include "app/ParsedFilePresenter.h"
 #include "app/ParsedTransactionColumnNames.h"
 #include "localisation/translator.h"
+#include "update/self_updater.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ std::span<const TTextEntry> TextEntries() {
         {10060, &texts.FormatIsInvalid},
         {10301, &texts.Categories},
         {10302, &texts.Memorized},
+        {10045, &UpdateTexts().UpToDate},
+        {10047, &UpdateTexts().UpdatesNotAvailable},
     };
     return entries;
 }

@@ -28,6 +28,16 @@ TProgramModules::~TProgramModules() {
     ShutdownSettingsStore();
 }
 
+bool EnvironmentHasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name)) return true;
+    return false;
+}
+
+void PrintUsage() {
+    std::fputs(CommandLineUsage().toLocal8Bit().constData(), stderr);
+}
+
 QString RunningExecutablePath() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }
@@ -45,6 +55,15 @@ int ProgramMain(const TProgramStart& start) {
             return kRefusedToStart;
         }
     }
+    if (IsHelpRequest(CommandLineArguments())) {
+        PrintUsage();
+        return kUsageExitCode;
+    }
     if (isCommandLineQuiet()) return start.ConvertQuietly();
+    if (start.HasDisplay && !start.HasDisplay()) {
+        std::fputs("brovane: no display to show the window on\n", stderr);
+        PrintUsage();
+        return kUsageExitCode;
+    }
     return start.OpenWindow();
 }

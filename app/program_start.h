@@ -16,11 +16,17 @@ struct TProgramStart {
     // Each returns the process's exit code.
     std::function<int()> ConvertQuietly;
     std::function<int()> OpenWindow;
+    // Whether a window can be shown at all; when not given, the window is tried.
+    std::function<bool()> HasDisplay;
 };
+
+// The exit code of "--help" and of a command line that needs a window where none can be shown.
+constexpr int kUsageExitCode = 2;
 
 // Does what the command line (SetCommandLine) asks for and returns the process's exit code: 0
 // after a successful self-update stage, else that of the quiet conversion or of the window. A
-// failed self-update stage leads to the window with the arguments ignored.
+// failed self-update stage leads to the window with the arguments ignored. "--help", and a window
+// without a display, print the usage text on stderr instead.
 int ProgramMain(const TProgramStart& start);
 
 // The program's modules from start to stop, made right after the application object on every way
@@ -35,6 +41,12 @@ public:
     TProgramModules(const TProgramModules&) = delete;
     TProgramModules& operator=(const TProgramModules&) = delete;
 };
+
+// The environment names a display or a Qt platform to draw on.
+bool EnvironmentHasDisplay();
+
+// Prints the usage text on stderr.
+void PrintUsage();
 
 // The running executable's full path; empty when the system does not tell.
 QString RunningExecutablePath();

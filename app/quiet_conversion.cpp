@@ -112,10 +112,14 @@ public:
         TParsedFilePresenter& presenter = GetParsedFilePresenter();
         presenter.Init(&FTransactions, &FCategories, &FMemorized, nullptr, nullptr, nullptr,
                        nullptr);
+        presenter.SetFitColumns(false);
         presenter.ClearListView(nullptr, 0);
         presenter.PopulateColumnHeader();
     }
-    ~HiddenLists() { GetParsedFilePresenter().ClearListView(nullptr, 0); }
+    ~HiddenLists() {
+        GetParsedFilePresenter().ClearListView(nullptr, 0);
+        GetParsedFilePresenter().SetFitColumns(true);
+    }
     HiddenLists(const HiddenLists&) = delete;
     HiddenLists& operator=(const HiddenLists&) = delete;
 
@@ -153,7 +157,10 @@ int RunQuietConversion(const QStringList& inputs, const QString& output,
     bool inputFailed = false;
     for (const QString& input : inputs) {
         const QStringList files = ExpandFileMask(input);
-        if (files.isEmpty()) Warn(input, QStringLiteral("no file matches this name"));
+        if (files.isEmpty()) {
+            Warn(input, QStringLiteral("no file matches this name"));
+            inputFailed = true;
+        }
         for (const QString& file : files) {
             if (!Readable(file)) {
                 inputFailed = true;
@@ -161,12 +168,16 @@ int RunQuietConversion(const QStringList& inputs, const QString& output,
             }
             desktop.Subject = file;
             desktop.Reported = false;
+            // A load that found transactions is recorded for Undo.
+            const qsizetype loads = presenter.LoadList().size();
             try {
                 presenter.ShowFile(file, QString(), options.DateFormatIndex);
             } catch (const std::exception& e) {
                 Warn(file, QString::fromUtf8(e.what()));
                 desktop.Reported = true;
             }
+            if (!desktop.Reported && presenter.LoadList().size() == loads)
+                Warn(file, PresenterTexts::NoTransactionsFound);
             inputFailed = inputFailed || desktop.Reported;
         }
     }

@@ -17,8 +17,9 @@ enum TQuietExitCode : int {
 // Loads the files that inputs name (file names or wildcard masks, in order) and writes their
 // checked transaction rows to output: the general CSV layout with its header row, in the lists'
 // default masks, with the stored input date order and the stored "Clean to avoid quotes" and "Add
-// R to references" options. A name that matches no file is only a warning; with no file at all the
-// output holds the header alone. Runs on Qt's offscreen platform: no display is needed.
+// R to references" options. A name that matches no readable file is an input failure, a file
+// without transactions a warning; with no file at all the output holds the header alone. Runs on
+// Qt's offscreen platform: no display is needed.
 // atEnd, when given, is called with the exit code once the output is closed, while the records
 // are still held: the program ends the process there instead of freeing them one by one.
 int RunQuietConversion(const QStringList& inputs, const QString& output,

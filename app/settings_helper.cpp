@@ -98,7 +98,8 @@ QString TStorage::StorageFolder() const {
 
 void TStorage::Save(bool reportFailure) {
     if (!FIni->Save() && reportFailure)
-        throw EStorageWriteError("Unable to write to " + FIniFileName.toStdString());
+        throw EStorageWriteError("Unable to write to " + FIniFileName.toStdString() + " (" +
+                                 FIni->SaveError() + ")");
 }
 
 QString TStorage::ReadString(const QString& key, const QString& value) const {

@@ -11,8 +11,8 @@
 
 class IniFile;
 
-// A settings write that the file system refused; what() is "Unable to write to " and the file's
-// full path.
+// A settings write that the file system refused; what() is "Unable to write to ", the file's
+// full path and, in parentheses, the system's reason.
 class EStorageWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStandardPaths>
 #include <algorithm>
 #include <string>
@@ -61,12 +64,29 @@ QMessageBox::Icon IconFor(unsigned flags) {
     }
 }
 
+// The window manager shows the caption followed by the application's display name, usually in
+// a bold font, beside its buttons; a message box sized for its text alone cuts that title.
+void KeepTitleWhole(QMessageBox& box, const QString& caption) {
+    const QString name = QGuiApplication::applicationDisplayName();
+    const QString shown = name.isEmpty() || caption.endsWith(name)
+                              ? caption
+                              : caption + QStringLiteral(" \u2014 ") + name;
+    QFont bold = box.font();
+    bold.setBold(true);
+    constexpr int kTitleBarButtons = 120;
+    const int width = QFontMetrics(bold).horizontalAdvance(shown) + kTitleBarButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 class QtDesktop : public IDesktopServices {
 public:
     int MessageBox(const QString& text, const QString& caption, unsigned flags) override {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
         QMessageBox box(IconFor(flags), caption, text, QMessageBox::NoButton,
                         QApplication::activeWindow());
+        KeepTitleWhole(box, caption);
         const std::vector<Choice> choices = ChoicesFor(flags);
         std::vector<QAbstractButton*> buttons;
         for (const Choice& choice : choices) buttons.push_back(box.addButton(choice.Button));

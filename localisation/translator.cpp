@@ -137,9 +137,17 @@ QString NativeLanguageName(QLocale::Language language, QLocale::Script script) {
 ELanguageFileError::ELanguageFileError(const std::string& fileName, const std::string& message)
     : std::runtime_error(message), FFileName(fileName) {}
 
+// The built-in language files live in this static library: registering them here makes sure the
+// linker keeps them in every program that has an engine.
+static void InitBuiltInLanguages() {
+    Q_INIT_RESOURCE(languages);
+}
+
 TVarmothTranslator::TVarmothTranslator(const QString& AppName, const QLocale& userLocale,
                                        InstallerLocaleSource installerLocale)
-    : FCurrentLocale(userLocale), FAppName(AppName), FInstallerLocale(std::move(installerLocale)) {}
+    : FCurrentLocale(userLocale), FAppName(AppName), FInstallerLocale(std::move(installerLocale)) {
+    InitBuiltInLanguages();
+}
 
 bool TVarmothTranslator::Translate(ITranslatable* O) {
     if (O == nullptr) return true;

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-base-dev-tools libxlsxwriter-dev zlib1g-dev
-          python3 python3-xlrd python3-openpyxl poppler-utils fonts-liberation unzip)
+          python3 python3-xlrd python3-openpyxl poppler-utils fonts-liberation unzip zip ofx)
 
 missing=()
 for p in "${packages[@]}"; do

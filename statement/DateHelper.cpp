@@ -271,20 +271,32 @@ void CutTimeZone(std::string& s) {
     if (B > 0 && B < O && O < U) s = text::Copy(s, 1, B - 1);
 }
 
+// "31ST" loses its suffix; the same letters inside a word ("AUGUST", "AGOSTO", "MONDAY") stay,
+// so that month and weekday words remain whole for the steps that look them up.
+void RemoveOrdinalSuffix(std::string& s, std::string_view suffix) {
+    for (std::size_t at = s.find(suffix, 1); at != std::string::npos; at = s.find(suffix, at + 1)) {
+        if (s[at - 1] >= '0' && s[at - 1] <= '9') {
+            s.erase(at, suffix.size());
+            return;
+        }
+    }
+}
+
 void ApplyReplacementTable(std::string& s) {
     ReplaceEvery(s, "#", "");
     ReplaceFirst(s, " - ", "/");
     ReplaceFirst(s, "-", "/");
     ReplaceFirst(s, "/ ", "/");
-    ReplaceFirst(s, "ST", "");
+    RemoveOrdinalSuffix(s, "ST");
     ReplaceEvery(s, "DE C", "DEC");
-    ReplaceFirst(s, "DE ", "");
-    ReplaceFirst(s, "ND", "");
-    ReplaceFirst(s, "RD", "");
+    // Both words of "5 DE AGOSTO DE 2016" go, or the year would stand as a fourth field.
+    ReplaceEvery(s, "DE ", "");
+    RemoveOrdinalSuffix(s, "ND");
+    RemoveOrdinalSuffix(s, "RD");
     ReplaceFirst(s, "THURSDAY", "");
     ReplaceFirst(s, "THUR", "");
     ReplaceFirst(s, "THU", "");
-    ReplaceFirst(s, "TH", "");
+    RemoveOrdinalSuffix(s, "TH");
     ReplaceFirst(s, "' ", "/");
     ReplaceFirst(s, "'", "/");
     ReplaceFirst(s, "'", "/");

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "statement/AmountHelper.h"
@@ -234,6 +236,8 @@ enum class Tag : std::uint8_t {
     BalAmt,
     StmtTrn,
     StmtTrnEnd,
+    BankTranListEnd,
+    InvTranListEnd,
     // Transaction texts, in the order of TransactionText.
     TrnType,
     DtPosted,
@@ -315,6 +319,8 @@ constexpr TagName kTagNames[] = {{"<SECLIST>", Tag::SecList},
                                  {"<BALAMT>", Tag::BalAmt},
                                  {"<STMTTRN>", Tag::StmtTrn},
                                  {"</STMTTRN>", Tag::StmtTrnEnd},
+                                 {"</BANKTRANLIST>", Tag::BankTranListEnd},
+                                 {"</INVTRANLIST>", Tag::InvTranListEnd},
                                  {"<TRNTYPE>", Tag::TrnType},
                                  {"<DTPOSTED>", Tag::DtPosted},
                                  {"<DTUSER>", Tag::DtUser},
@@ -453,6 +459,11 @@ public:
             FCurrent = nullptr;
         }
         return again;
+    }
+
+    // All the input was read: a transaction still open when the file ends is complete.
+    void EndInput() {
+        if (FInTransaction) CompleteTransaction();
     }
 
     // Ends the reading phase: accounts that received no transaction are freed.
@@ -686,6 +697,13 @@ private:
     }
 
     void ProcessBoundaries(Tag id, const std::string& tag) {
+        // SGML exports often close no element: the last transaction then runs into the
+        // balances, or to the end of its list, and ends there.
+        if (id == Tag::LedgerBal || id == Tag::AvailBal || id == Tag::BankTranListEnd ||
+            id == Tag::InvTranListEnd) {
+            if (FInTransaction) CompleteTransaction();
+            return;
+        }
         // No tag that the reader knows by name is also an investment aggregate.
         const bool other = id == Tag::Other;
         const std::string_view opened = other ? InvestmentAggregate(tag, false) : "";
@@ -770,11 +788,63 @@ private:
     std::size_t FSettled = 0;  // accounts balanced by the report, from the first
 };
 
+bool SameLetters(std::string_view s, std::string_view lower) {
+    if (s.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i];
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+// The character that the entity or character reference `name` (the text between "&" and ";")
+// stands for; 0 when it is none of them.
+char32_t EntityCharacter(std::string_view name) {
+    static constexpr std::pair<std::string_view, char32_t> kNamed[] = {
+        {"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}};
+    if (name.size() < 2 || name[0] != '#') {
+        for (const auto& [entity, c] : kNamed)
+            if (SameLetters(name, entity)) return c;
+        return 0;
+    }
+    name.remove_prefix(1);
+    int base = 10;
+    if (name[0] == 'x' || name[0] == 'X') {
+        base = 16;
+        name.remove_prefix(1);
+    }
+    std::uint32_t code = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), code, base);
+    if (name.empty() || ec != std::errc() || end != name.data() + name.size()) return 0;
+    // Only characters that UTF-8 can carry; NUL would cut the text short downstream.
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return static_cast<char32_t>(code);
+}
+
 }  // namespace
 
 std::string UnescapeAmp(std::string_view s) {
-    if (s.find('&') == std::string_view::npos) return std::string(s);
-    return text::StringReplace(s, "&amp;", "&", text::rfReplaceAll | text::rfIgnoreCase);
+    // "&#x0010FFFF;" is the longest reference worth reading; the bound keeps the scan linear.
+    constexpr std::size_t kLongestName = 16;
+    std::string result;
+    result.reserve(s.size());
+    std::size_t from = 0;
+    for (std::size_t amp = s.find('&'); amp != std::string_view::npos; amp = s.find('&', from)) {
+        result.append(s, from, amp - from);
+        from = amp + 1;
+        const std::string_view rest = s.substr(from, kLongestName + 1);
+        const std::size_t semicolon = rest.find(';');
+        const char32_t c =
+            semicolon == std::string_view::npos ? 0 : EntityCharacter(rest.substr(0, semicolon));
+        if (c == 0) {
+            result.push_back('&');
+            continue;
+        }
+        text::AppendUtf8(result, c);
+        from += semicolon + 1;
+    }
+    result.append(s, from);
+    return result;
 }
 
 double TOFXParser::OFXStrToDate(std::string_view s) {
@@ -842,6 +912,8 @@ int TOFXParser::ParseStrings(const TextLines& list, const std::string& filename,
             if (!LoadCallback(lmProgress, builder.Count())) break;
             if (cutter.Turn() && !builder.Process(cutter.Tag(), cutter.Value())) cutter.Consume();
         }
+        // After a stop request the open transaction may lack fields yet to come: it is dropped.
+        if (!cutter.HasInput()) builder.EndInput();
         builder.EndReading();
         builder.Report(LoadCallback, ViewCallback);
     } catch (...) {

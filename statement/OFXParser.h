@@ -3,14 +3,18 @@
 // its writer, whose blocks of lines make up an OFX 1.0.2 statement in SGML form.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "statement/FormatSettings.h"
 #include "statement/ParsedTransaction.h"
 #include "statement/TextDecoding.h"
 
-// Every "&amp;" (any letter case) becomes "&"; no other entity is decoded.
+// Decodes the five XML entities ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;", any letter case)
+// and decimal or hexadecimal character references ("&#233;", "&#xE9;"), in one pass: a decoded
+// "&" never starts another entity. Anything else that starts with "&" stays as written.
 std::string UnescapeAmp(std::string_view s);
 
 class TOFXParser {
@@ -74,7 +78,8 @@ public:
     static std::string OFXDateToStrShort(TDate d);
     // Upper-cased and trimmed; BUY... gives BUY and SELL... gives SELL.
     static std::string GetInvestmentAction(std::string_view RawAction);
-    // With the encoding "Western": letters with diacritics become their base letters, other
+    // With the encoding "Western": letters with diacritics become their base letters,
+    // typographic quotes, dashes, the ellipsis and special blanks their ASCII look-alikes, other
     // characters outside ASCII "?", control characters blanks. Unchanged otherwise.
     static std::string NormalizeASCII(std::string_view s);
 
@@ -112,6 +117,17 @@ public:
     static void FillQFXVersions(std::vector<std::string>& list);
     // The encoding names SetEncoding takes.
     static void FillOFXEncoding(std::vector<std::string>& list);
+
+    // What the writer takes from its surroundings, each replaceable (null or no value gives the
+    // default back): the present moment, for dates of 0, DTSERVER and generated FITIDs
+    // (TDateHelper::Now); the local zone's present offset from UTC in seconds, no value when it
+    // cannot be told (the system's zone); the regional settings of date texts (the process-wide
+    // ones).
+    using TClock = TDate (*)();
+    using TUTCOffset = std::optional<long> (*)();
+    static void SetClock(TClock clock);
+    static void SetUTCOffset(TUTCOffset offset);
+    static void SetFormatSettings(std::optional<FormatSettings> settings);
 };
 
 // Entries of the OFX and QFX target lists, in list order.

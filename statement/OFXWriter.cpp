@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,6 +75,9 @@ struct WriterState {
         return ids;
     }();
     int ReferenceCounter = 0;
+    TOFXParser::TClock Clock = nullptr;
+    TOFXParser::TUTCOffset UTCOffset = nullptr;
+    std::optional<FormatSettings> Settings;
 };
 
 WriterState& State() {
@@ -101,13 +105,29 @@ std::string Amount(double value, std::string_view mask = kAmountMask) {
     return FormatFloat(mask, value, point);
 }
 
-// Whole hours of the local zone's present offset from UTC, within -12..12; 0 when unknown.
-int ZoneHours() {
+TDate Now() {
+    const TOFXParser::TClock clock = State().Clock;
+    return clock != nullptr ? clock() : TDateHelper::Now();
+}
+
+const FormatSettings& Settings() {
+    const std::optional<FormatSettings>& settings = State().Settings;
+    return settings ? *settings : DefaultFormatSettings();
+}
+
+std::optional<long> SystemUTCOffset() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return 0;
-    const long hours = local.tm_gmtoff / 3600;
-    return static_cast<int>(std::clamp(hours, -12L, 12L));
+    if (localtime_r(&now, &local) == nullptr) return std::nullopt;
+    return local.tm_gmtoff;
+}
+
+// Whole hours of the local zone's present offset from UTC, within -12..12; 0 when unknown.
+int ZoneHours() {
+    const TOFXParser::TUTCOffset source = State().UTCOffset;
+    const std::optional<long> seconds = source != nullptr ? source() : SystemUTCOffset();
+    if (!seconds) return 0;
+    return static_cast<int>(std::clamp(*seconds / 3600, -12L, 12L));
 }
 
 enum class Kind { Bank, CreditCard, Investment };
@@ -187,6 +207,47 @@ bool IsCombiningMark(char32_t cp) {
     return cp >= 0x0300 && cp <= 0x036F;
 }
 
+// The ASCII look-alike of a typographic mark, blank or sign; empty when it has none.
+std::string_view PunctuationLookAlike(char32_t cp) {
+    switch (cp) {
+        case 0x00A0:  // no-break space
+        case 0x2007:  // figure space
+        case 0x202F:  // narrow no-break space
+            return " ";
+        case 0x00AD:  // soft hyphen
+        case 0x2010:  // hyphen
+        case 0x2011:  // non-breaking hyphen
+        case 0x2012:  // figure dash
+        case 0x2013:  // en dash
+        case 0x2014:  // em dash
+        case 0x2015:  // horizontal bar
+        case 0x2212:  // minus sign
+            return "-";
+        case 0x2018:  // left single quotation mark
+        case 0x2019:  // right single quotation mark
+        case 0x201A:  // single low-9 quotation mark
+        case 0x201B:  // single high-reversed-9 quotation mark
+        case 0x2032:  // prime
+        case 0x2039:  // single left-pointing angle quotation mark
+        case 0x203A:  // single right-pointing angle quotation mark
+            return "'";
+        case 0x00AB:  // left-pointing double angle quotation mark
+        case 0x00BB:  // right-pointing double angle quotation mark
+        case 0x201C:  // left double quotation mark
+        case 0x201D:  // right double quotation mark
+        case 0x201E:  // double low-9 quotation mark
+        case 0x201F:  // double high-reversed-9 quotation mark
+        case 0x2033:  // double prime
+            return "\"";
+        case 0x2026:  // horizontal ellipsis
+            return "...";
+        default:
+            break;
+    }
+    if (cp >= 0x2000 && cp <= 0x200A) return " ";  // the typographic spaces
+    return {};
+}
+
 // The payee and memo of a bank transaction as written: both fitted to the target, filled from
 // each other where the options say so.
 struct PayeeMemo {
@@ -202,9 +263,11 @@ std::string WithoutMarkup(std::string_view s) {
     return result;
 }
 
+// The ASCII form of an ellipsis is three characters long, so the text is cut again once
+// normalised: readers reject a value longer than its field.
 std::string Fit(std::string_view s, int limit) {
     const std::size_t count = limit > 0 ? static_cast<std::size_t>(limit) : 0;
-    return TOFXParser::NormalizeASCII(text::LeftStr(text::Trim(s), count));
+    return text::LeftStr(TOFXParser::NormalizeASCII(text::LeftStr(text::Trim(s), count)), count);
 }
 
 PayeeMemo PayeeAndMemo(const TParsedTransaction& T, bool isCheck) {
@@ -240,10 +303,16 @@ bool IsCheck(const TParsedTransaction& T) {
 // A date that cannot be written (out of the calendar's range) gives way to the present moment.
 std::string DateText(std::string_view mask, TDate d) {
     try {
-        return FormatDateTime(mask, d, DefaultFormatSettings());
+        return FormatDateTime(mask, d, Settings());
     } catch (const FormatError&) {
-        return FormatDateTime(mask, TDateHelper::Now(), DefaultFormatSettings());
+        return FormatDateTime(mask, Now(), Settings());
     }
+}
+
+// A reference of blanks only would leave the transaction without its FITID line, which OFX
+// readers require: such a record gets a generated one.
+bool HasReference(const TParsedTransaction& T) {
+    return !text::Trim(T.Reference()).empty();
 }
 
 std::string GeneratedReference(TDate when, std::string_view mask) {
@@ -320,14 +389,14 @@ std::string TOFXParser::OFXDateToStr(TDate d, std::string_view ADateFormat) {
     }
     std::string suffix;
     if (zone) {
-        if (d == 0) d = TDateHelper::Now();
+        if (d == 0) d = Now();
         suffix = "[" + std::to_string(ZoneHours()) + "]";
     }
-    const FormatSettings& fs = DefaultFormatSettings();
+    const FormatSettings& fs = Settings();
     try {
         return FormatDateTime(format, d, fs) + suffix;
     } catch (const FormatError&) {
-        return FormatDateTime(kStandardDateFormat, TDateHelper::Now(), fs) + suffix;
+        return FormatDateTime(kStandardDateFormat, Now(), fs) + suffix;
     }
 }
 
@@ -354,6 +423,8 @@ std::string TOFXParser::NormalizeASCII(std::string_view s) {
             result.push_back(static_cast<char>(cp));
         else if (cp >= 0xC0 && cp < 0xC0 + kLatinBase.size())
             result.push_back(kLatinBase[cp - 0xC0]);
+        else if (const std::string_view lookAlike = PunctuationLookAlike(cp); !lookAlike.empty())
+            result += lookAlike;
         else if (!IsCombiningMark(cp))
             result.push_back('?');
     }
@@ -378,7 +449,7 @@ void TOFXParser::AddOFXHeader(TOFXLines& OFXLines, std::string_view /*INTUBID*/)
          std::string(charsetLine), "COMPRESSION:NONE", "OLDFILEUID:NONE", "NEWFILEUID:NONE", "",
          "<OFX>", "<SIGNONMSGSRSV1>", "<SONRS>"});
     AddStatus(OFXLines);
-    AddOFXTag(OFXLines, "<DTSERVER>", OFXDateToStr(TDateHelper::Now()), false);
+    AddOFXTag(OFXLines, "<DTSERVER>", OFXDateToStr(Now()), false);
     AddOFXTag(OFXLines, "<LANGUAGE>", IsTarget(otDominioContabil) ? "POR" : "ENG", false);
     OFXLines.push_back("</SONRS>");
     OFXLines.push_back("</SIGNONMSGSRSV1>");
@@ -478,13 +549,13 @@ void TOFXParser::AddTransaction(TOFXLines& OFXLines, TParsedTransaction& T) {
     const PayeeMemo pm = PayeeAndMemo(T, isCheck);
 
     std::string id;
-    if (!T.Reference().empty() && !s.GenerateUniqueReference)
+    if (HasReference(T) && !s.GenerateUniqueReference)
         id = T.Reference();
     else if (s.DeterministicReference)
         id = "R" +
              FnvHashAsText(posted + amountText + text::AnsiUpperCase(text::LeftStr(pm.payee, 30)));
     else
-        id = GeneratedReference(TDateHelper::Now(), "YYYYMMDDHHNNSSZZZ");
+        id = GeneratedReference(Now(), "YYYYMMDDHHNNSSZZZ");
     TransactionItemToOFX(OFXLines, "<FITID>", id);
 
     if (IsTarget(otDominioContabil)) {
@@ -509,7 +580,7 @@ void TOFXParser::AddInvestmentTransaction(TOFXLines& OFXLines, const TParsedTran
     OFXLines.push_back(buy ? "<BUYMF>" : "<SELLMF>");
     OFXLines.push_back(buy ? "<INVBUY>" : "<INVSELL>");
     OFXLines.push_back("<INVTRAN>");
-    const std::string id = !T.Reference().empty() && !State().GenerateUniqueReference
+    const std::string id = HasReference(T) && !State().GenerateUniqueReference
                                ? std::string(T.Reference())
                                : GeneratedReference(T.Date(), "YYYYMMDDHHNNSS");
     TransactionItemToOFX(OFXLines, "<FITID>", id);
@@ -669,4 +740,16 @@ void TOFXParser::FillQFXVersions(std::vector<std::string>& list) {
 
 void TOFXParser::FillOFXEncoding(std::vector<std::string>& list) {
     list.assign(kEncodings.begin(), kEncodings.end());
+}
+
+void TOFXParser::SetClock(TClock clock) {
+    State().Clock = clock;
+}
+
+void TOFXParser::SetUTCOffset(TUTCOffset offset) {
+    State().UTCOffset = offset;
+}
+
+void TOFXParser::SetFormatSettings(std::optional<FormatSettings> settings) {
+    State().Settings = std::move(settings);
 }

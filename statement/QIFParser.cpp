@@ -172,6 +172,7 @@ private:
     TParsedAccount* NewAccount(std::string_view fileName) {
         auto* account = new TParsedAccount(fileName);
         account->SetCurrency(FCurrency);
+        FRegisterType = 0;
         return account;
     }
 
@@ -207,8 +208,11 @@ private:
         if (IsWord(value, "CAT")) return Header::Categories;
         if (IsWord(value, "MEMORIZED")) return Header::Memorized;
         if (IsWord(value, "SECURITY")) return Header::Securities;
+        // A payee list holds addresses and phone numbers, no money: read as records, its
+        // entries would show as transactions without a date or an amount.
         if (IsWord(value, "CLASS") || IsWord(value, "TAG") || IsWord(value, "PRICES") ||
-            IsWord(value, "BUDGET") || IsWord(value, "INVITEM") || IsWord(value, "TEMPLATE")) {
+            IsWord(value, "BUDGET") || IsWord(value, "INVITEM") || IsWord(value, "TEMPLATE") ||
+            IsWord(value, "PAYEE")) {
             return Header::IgnoredList;
         }
         return Header::Register;
@@ -239,7 +243,7 @@ private:
                 FSection = Section::Transactions;
                 // The account that a memorized list opened holds templates, not the file's
                 // register.
-                if (!FAccount || FMemorizedAccount) {
+                if (!FAccount || FMemorizedAccount || IsAnotherRegister(value)) {
                     DropEmptyAccount();
                     FAccount = NewAccount(FFileName);
                     FMemorizedAccount = false;
@@ -249,9 +253,21 @@ private:
                     SetAccountTypeFromWord(*FAccount, value);
                     FAccount->SetAccountName(value);
                 }
+                FRegisterType = AccountTypeOfWord(value);
                 return true;
         }
         return false;
+    }
+
+    // Files without "!Account" lines mark each register only by its type header. Once the
+    // current account holds records, a header of another type starts the next account: its
+    // records would otherwise read with the wrong fields (an investment action as a check
+    // number) and run on the first register's balance. A header that repeats the account's
+    // last one keeps the account, even when its "!Account" entry named another type.
+    bool IsAnotherRegister(std::string_view typeWord) const {
+        const std::uint8_t code = AccountTypeOfWord(typeWord);
+        return code != 0 && code != FAccount->AccountType() && code != FRegisterType &&
+               FAccount->HasTransactions();
     }
 
     void StartAccountEntry() {
@@ -513,6 +529,7 @@ private:
     Section FSection = Section::Transactions;
     TParsedAccount* FAccount = nullptr;          // listed in ParsedAccountList
     bool FMemorizedAccount = false;              // FAccount was opened by a memorized list
+    std::uint8_t FRegisterType = 0;              // type code of FAccount's last "!Type:" header
     TParsedTransaction* FPending = nullptr;      // listed in an account until handed over
     TParsedTransaction* FSplitLine = nullptr;    // a split line of FPending
     bool FSplitLineDone = false;                 // FSplitLine has its amount

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "statement/FormatSettings.h"
 #include "statement/ParsedTransaction.h"
 #include "statement/ParserCommons.h"
 #include "statement/TextDecoding.h"
@@ -59,6 +61,10 @@ public:
     static void SetLimitCategory(bool value);
     // A record without a check number writes its Reference in its "N" line.
     static void SetPassTransactionID(bool value);
+    // The regional settings of the written texts: the decimal separator that the target "old MS
+    // Money non US" reads, and any names that a date pattern asks for (no value: the
+    // process-wide ones).
+    static void SetFormatSettings(std::optional<FormatSettings> settings);
     // Stored only; no output depends on them.
     static void SetBuyChangeToReinvDiv(bool value);
     static void SetDuplicatePayeeMemo(bool value);

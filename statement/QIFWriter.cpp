@@ -2,6 +2,7 @@
 // QIF lines, tuned to the program that imports them.
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,7 @@ struct WriterOptions {
     bool BuyChangeToReinvDiv = false;
     bool DuplicatePayeeMemo = false;
     bool UseMemoForPayee = false;
+    std::optional<FormatSettings> Settings;
 };
 
 WriterOptions& Options() {
@@ -88,11 +90,16 @@ std::string DateMaskFor(int target) {
     return LiteralSeparators(Options().DateFormat);
 }
 
+const FormatSettings& RegionalSettings() {
+    const std::optional<FormatSettings>& own = Options().Settings;
+    return own ? *own : DefaultFormatSettings();
+}
+
 // QIF amounts are read with a decimal point; only the old non-US money program expects the
 // user's own separator.
 const FormatSettings& NumberSettingsFor(int target) {
     static const FormatSettings point;
-    return target == qtOldMSMoneyNonUS ? DefaultFormatSettings() : point;
+    return target == qtOldMSMoneyNonUS ? RegionalSettings() : point;
 }
 
 std::string RemoveAll(std::string_view s, std::string_view what) {
@@ -169,6 +176,10 @@ void TQIFParser::SetLimitCategory(bool value) {
 
 void TQIFParser::SetPassTransactionID(bool value) {
     Options().PassTransactionID = value;
+}
+
+void TQIFParser::SetFormatSettings(std::optional<FormatSettings> settings) {
+    Options().Settings = std::move(settings);
 }
 
 void TQIFParser::SetBuyChangeToReinvDiv(bool value) {
@@ -306,7 +317,8 @@ std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction& T,
 
     // A record without a date gets no date line rather than the calendar's day zero.
     if (T.Date() != 0)
-        TransactionItemToQIF(lines, "D", FormatDateTime(DateMaskFor(QIFTarget), T.Date()));
+        TransactionItemToQIF(lines, "D",
+                             FormatDateTime(DateMaskFor(QIFTarget), T.Date(), RegionalSettings()));
 
     if (T.Reference().find('+') != std::string::npos) T.SetReference(RemoveAll(T.Reference(), "+"));
     std::string checkNum(T.CheckNum());

@@ -20,7 +20,7 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-    if (FPosition >= FData.size()) return 0;
+    if (count == 0 || FPosition >= FData.size()) return 0;
     const std::size_t n = std::min(count, FData.size() - FPosition);
     std::memcpy(buffer, FData.data() + FPosition, n);
     FPosition += n;

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::int64_t kMaxOffset = 0xFFFFFFFF;
 constexpr std::size_t kMaxNameBytes = 0xFFFF;
+constexpr std::uint16_t kEncrypted = 0x0001;
+constexpr std::uint16_t kDataDescriptor = 0x0008;
 
 // The index key of a name: normalised, with A to Z lower-cased and every other character kept.
 std::string KeyOf(std::string_view name) {
@@ -27,6 +29,17 @@ bool IsBlank(std::string_view name) {
         if (static_cast<unsigned char>(c) > 0x20) return false;
     }
     return true;
+}
+
+// A path with a ".." part, which would climb out of the folder the archive is unpacked into.
+bool ClimbsOut(std::string_view name) {
+    for (std::size_t start = 0;;) {
+        const std::size_t end = name.find('/', start);
+        if (name.substr(start, end == std::string_view::npos ? end : end - start) == "..")
+            return true;
+        if (end == std::string_view::npos) return false;
+        start = end + 1;
+    }
 }
 
 // The length in bytes of the first codePoints code points of UTF-8 text.
@@ -96,6 +109,9 @@ TZipEntry::TZipEntry(std::unique_ptr<TCentralDirectoryFile> cdfile) : FCdFile(st
 std::unique_ptr<TStream> TZipEntry::GetStream(TStream& inputstream) {
     if (IsFolder()) throw Exception("Can't get the stream for folder");
     if (!FLFile) throw Exception("Can't open zip archive");
+    // Handing on encrypted bytes as if they were the content would be a silent corruption.
+    if (((FLFile->GeneralPurposeBitFlags() | FCdFile->GeneralPurposeBitFlags()) & kEncrypted) != 0)
+        throw Exception("Encrypted entries are not supported");
     switch (CompressionMethod()) {
         case TCompressionMethod::cmStored:
             return CreateSubStream(inputstream);
@@ -112,8 +128,12 @@ int TZipEntry::ParseLocalHeader(TStream& inputstream) {
 }
 
 std::unique_ptr<TZipSubStream> TZipEntry::CreateSubStream(TStream& inputstream) {
-    return std::make_unique<TZipSubStream>(inputstream, FLFile->DataOffset(),
-                                           FLFile->CompressedSize());
+    // With a data descriptor the local header's sizes are 0 and only the central record knows
+    // how long the data is.
+    const std::uint32_t size = (FLFile->GeneralPurposeBitFlags() & kDataDescriptor) != 0
+                                   ? FCdFile->CompressedSize()
+                                   : FLFile->CompressedSize();
+    return std::make_unique<TZipSubStream>(inputstream, FLFile->DataOffset(), size);
 }
 
 std::unique_ptr<TZipOutputStream> TZipEntry::CreateFile(const std::string& filename, double date,
@@ -226,7 +246,8 @@ std::unique_ptr<TZipOutputStream> TCentralDirectory::CreateFile(const std::strin
                                                                 TStream& outputstream) {
     CloseOpenStream();
     const std::string name = NormalizeZipPath(filename);
-    if (IsBlank(name) || name.size() > kMaxNameBytes) throw Exception("Invalid file name");
+    if (IsBlank(name) || name.size() > kMaxNameBytes || ClimbsOut(name))
+        throw Exception("Invalid file name");
     const int slash = LastPos(name, "/");
     if (slash > 0) {
         const std::size_t cut = PrefixBytes(name, slash);
@@ -247,6 +268,7 @@ void TCentralDirectory::CreateFolder(const std::string& foldername, double date,
                                      TStream& outputstream) {
     CloseOpenStream();
     const std::string name = NormalizeZipPath(foldername);
+    if (ClimbsOut(name)) throw Exception("Invalid file name");
     const std::size_t first = name.find_first_not_of('/');
     if (first == std::string::npos) return;
     // Each "/" closes a folder path, and so does the end of a name that does not end with one.

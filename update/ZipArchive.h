@@ -227,10 +227,12 @@ public:
     const TLocalFile* LocalFile() const { return FLFile.get(); }
 
     // A new stream of the entry's bytes through inputstream: a window for a stored entry, an
-    // inflating stream for a deflated one. Raises for a folder, another method, or an entry whose
-    // local header was never read.
+    // inflating stream for a deflated one. Raises for a folder, another method, an encrypted
+    // entry, or an entry whose local header was never read.
     std::unique_ptr<TStream> GetStream(TStream& inputstream);
     int ParseLocalHeader(TStream& inputstream);
+    // The window on the entry's data: as long as the local header says, or as the central
+    // record says when the sizes follow the data in a descriptor.
     std::unique_ptr<TZipSubStream> CreateSubStream(TStream& inputstream);
 
     // Write the local header at the output position and keep the central record in memory.
@@ -285,12 +287,14 @@ public:
     const TZipEntries& Entries() const { return *FZes; }
     const TEndOfCentralDirectoryRecord& EndRecord() const { return *FEOCD; }
 
-    // Adds a file after the folders of its path. "Invalid file name" for a blank name or a blank
-    // last part, "file already exist" for a name held already. The returned stream takes the
-    // file's bytes; it must be closed (or freed) before the next entry, else that closes it.
+    // Adds a file after the folders of its path. "Invalid file name" for a blank name, a blank
+    // last part or a ".." part, "file already exist" for a name held already. The returned
+    // stream takes the file's bytes; it must be closed (or freed) before the next entry, else
+    // that closes it.
     std::unique_ptr<TZipOutputStream> CreateFile(const std::string& filename, double date,
                                                  TStream& outputstream);
-    // Adds each folder of the path that is not there yet, shallowest first.
+    // Adds each folder of the path that is not there yet, shallowest first; "Invalid file name"
+    // for a path with a ".." part.
     void CreateFolder(const std::string& foldername, double date, TStream& outputstream);
     // The central records in number order, then the end record.
     void WriteCentralDirectory(TStream& outputstream);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -25,7 +26,9 @@ std::int64_t StayWhereYouAre(std::int64_t position, std::int64_t offset, TSeekOr
 }  // namespace
 
 TInflateStream::TInflateStream(std::unique_ptr<TStream> Source)
-    : FSource(std::move(Source)), FZ(std::make_unique<z_stream>()), FInput(kBufferSize) {
+    : FSource(std::move(Source)),
+      FZ(std::make_unique<z_stream>()),
+      FInput(std::make_unique_for_overwrite<unsigned char[]>(kBufferSize)) {
     if (inflateInit2(FZ.get(), kRawWindowBits) != Z_OK) throw std::bad_alloc();
 }
 
@@ -39,8 +42,8 @@ std::size_t TInflateStream::Read(void* buffer, std::size_t count) {
     bool sourceDry = false;
     while (done < count && !FEnd) {
         if (FZ->avail_in == 0 && !sourceDry) {
-            FZ->next_in = FInput.data();
-            FZ->avail_in = static_cast<uInt>(FSource->Read(FInput.data(), FInput.size()));
+            FZ->next_in = FInput.get();
+            FZ->avail_in = static_cast<uInt>(FSource->Read(FInput.get(), kBufferSize));
             sourceDry = FZ->avail_in == 0;
         }
         const uInt room = static_cast<uInt>(std::min(count - done, kMaxChunk));

@@ -24,7 +24,8 @@ public:
 private:
     std::unique_ptr<TStream> FSource;
     std::unique_ptr<z_stream_s> FZ;
-    std::vector<unsigned char> FInput;
+    // Not cleared when made: most entries are small, and it is always filled before use.
+    std::unique_ptr<unsigned char[]> FInput;
     bool FEnd = false;
     std::int64_t FPosition = 0;
 };

@@ -90,36 +90,65 @@ bool BecomeUser(const TInvokingUser& user) {
            setenv("LOGNAME", user.Name.c_str(), 1) == 0;
 }
 
-bool StartDetached(const QString& program, const TInvokingUser* user) {
+bool StartDetached(const QString& program, const QStringList& arguments, const TInvokingUser* user) {
     // Everything the new process needs is prepared here: after fork only system calls are safe.
     std::string path = QFile::encodeName(program).toStdString();
+    std::vector<std::string> argumentTexts{path};
+    for (const QString& argument : arguments) argumentTexts.push_back(argument.toLocal8Bit().toStdString());
+    std::vector<char*> argv = Pointers(argumentTexts);
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
     if (user != nullptr) environment = EnvironmentFor(*user);
     std::vector<char*> envp = Pointers(environment);
-    char* argv[] = {path.data(), nullptr};
 
+    // The program's start is confirmed through a pipe that closes on exec: it delivers nothing
+    // when the program runs, and the error number when it could not be started.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
     // The intermediate child ends at once, so the program is adopted by init and this process
     // never has to reap it.
     const pid_t child = fork();
-    if (child < 0) return false;
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
     if (child == 0) {
+        close(report[0]);
         setsid();
         const pid_t grandchild = fork();
         if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
-        if (user != nullptr && !DropRights(*user)) _exit(127);
-        const int null = open("/dev/null", O_RDONLY);
-        if (null >= 0) {
-            dup2(null, STDIN_FILENO);
-            if (null != STDIN_FILENO) close(null);
+        int error = EPERM;
+        if (user == nullptr || DropRights(*user)) {
+            const int null = open("/dev/null", O_RDONLY);
+            if (null >= 0) {
+                dup2(null, STDIN_FILENO);
+                if (null != STDIN_FILENO) close(null);
+            }
+            // Everything but the report pipe is closed; the pipe goes with the exec.
+            const int keep = report[1] > 2 ? report[1] : fcntl(report[1], F_DUPFD_CLOEXEC, 3);
+            if (keep > 3) close_range(3, static_cast<unsigned>(keep) - 1, 0);
+            close_range(static_cast<unsigned>(keep) + 1, ~0U, 0);
+            execve(path.c_str(), argv.data(), envp.data());
+            error = errno;
+            report[1] = keep;
         }
-        close_range(3, ~0U, 0);
-        execve(path.c_str(), argv, envp.data());
+        while (write(report[1], &error, sizeof error) < 0 && errno == EINTR) {
+        }
         _exit(127);
     }
+    close(report[1]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return false;
+        if (errno != EINTR) {
+            close(report[0]);
+            return false;
+        }
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int error = 0;
+    ssize_t got;
+    while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
 }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ std::optional<TInvokingUser> InvokingUser();
 // as if it were the user.
 bool BecomeUser(const TInvokingUser& user);
 
-// Starts program with no arguments in a session of its own, not as a child of this process; as
-// user when one is given. False when it could not be started (the program itself may still fail).
-bool StartDetached(const QString& program, const TInvokingUser* user);
+// Starts program with arguments (each passed as it is, never through a shell) in a session of
+// its own, not as a child of this process; as user when one is given. True only once the program
+// has really been started; it may still fail afterwards.
+bool StartDetached(const QString& program, const QStringList& arguments, const TInvokingUser* user);

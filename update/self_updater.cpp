@@ -68,7 +68,7 @@ bool TSelfUpdater::StartMe(const QString& location) {
     Wait(kWaitBeforeStart);
     const QFileInfo file(location);
     if (!file.isFile()) return false;
-    if (geteuid() != 0) return StartDetached(file.absoluteFilePath(), nullptr);
+    if (geteuid() != 0) return StartDetached(file.absoluteFilePath(), {}, nullptr);
     const std::optional<TInvokingUser> user = InvokingUser();
-    return user && StartDetached(file.absoluteFilePath(), &*user);
+    return user && StartDetached(file.absoluteFilePath(), {}, &*user);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -59,6 +60,13 @@ std::string GeneralFloatText(double value, const FormatSettings& fs) {
         out += digits.substr(0, static_cast<std::size_t>(point)) + fs.DecimalSeparator +
                digits.substr(static_cast<std::size_t>(point));
     return out;
+}
+
+// Sums of money: the binary noise that adding many amounts leaves ("36505828.9600004") is not
+// printed. Half away from zero, as the amounts themselves are rounded.
+double RoundedToCents(double sum) {
+    const double cents = std::round(sum * 100);
+    return std::isfinite(cents) ? cents / 100 : sum;
 }
 
 }  // namespace
@@ -140,8 +148,9 @@ QString PreparedReport::ObjectText(const ReportObject& obj, std::ptrdiff_t recor
                                  ReportFieldType::Number);
                 break;
             case ReportExpr::Kind::Sum:
-                out += ValueText(obj, FSums[static_cast<std::size_t>(FData.FieldIndex(e.Text))],
-                                 ReportFieldType::Number);
+                out += ValueText(
+                    obj, RoundedToCents(FSums[static_cast<std::size_t>(FData.FieldIndex(e.Text))]),
+                    ReportFieldType::Number);
                 break;
             case ReportExpr::Kind::Page:
                 out += QString::number(page + 1);

@@ -1,6 +1,12 @@
 #include "app/report/ReportRenderer.h"
 
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
+#include <QIODevice>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -9,12 +15,41 @@
 #include <QPen>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolBar>
 #include <exception>
+#include <optional>
+
+#include "statement/SafeFile.h"
 
 namespace {
+
+// The PDF writer's device: every byte goes straight into the safe file. The writer ignores
+// failed writes, so the first failure is kept for the end.
+class SafeFileDevice final : public QIODevice {
+public:
+    explicit SafeFileDevice(TSafeFile& file) : FFile(file) { open(QIODevice::WriteOnly); }
+
+    const std::optional<std::string>& Failure() const { return FFailure; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (FFailure) return -1;
+        try {
+            FFile.Write({data, static_cast<std::size_t>(size)});
+            return size;
+        } catch (const TSafeFileError& e) {
+            FFailure = e.what();
+            return -1;
+        }
+    }
+
+private:
+    TSafeFile& FFile;
+    std::optional<std::string> FFailure;
+};
 
 // Painting units per inch: ten per pixel at 96 dpi, so that the template's pixel font sizes
 // become whole numbers and text is laid out at a resolution finer than any rounding shows.
@@ -145,20 +180,24 @@ void RenderReport(QPagedPaintDevice& device, const PreparedReport& report) {
 
 void ExportReportToPdf(const PreparedReport& report, const QString& aFileName,
                        const QString& aTitle) {
-    QSaveFile file(aFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(("Cannot write " + aFileName + ": " + file.errorString()).toStdString());
-    {
-        QPdfWriter writer(&file);
-        writer.setTitle(aTitle);
-        SetReportPage(writer, report.Template());
-        RenderReport(writer, report);
+    try {
+        TSafeFile file(QFile::encodeName(aFileName).toStdString());
+        SafeFileDevice device(file);
+        {
+            QPdfWriter writer(&device);
+            writer.setTitle(aTitle);
+            SetReportPage(writer, report.Template());
+            RenderReport(writer, report);
+        }
+        if (device.Failure()) throw TSafeFileError(*device.Failure());
+        file.Commit();
+    } catch (const TSafeFileError& e) {
+        throw ReportError(e.what());
     }
-    if (!file.commit())
-        throw ReportError(("Cannot write " + aFileName + ": " + file.errorString()).toStdString());
 }
 
-void PreviewReport(const PreparedReport& report, const QString& aTitle, QWidget* parent) {
+void PreviewReport(const PreparedReport& report, const QString& aTitle, QWidget* parent,
+                   TPdfFileChooser choose) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(aTitle);
     printer.setFullPage(true);
@@ -175,6 +214,27 @@ void PreviewReport(const PreparedReport& report, const QString& aTitle, QWidget*
             QTimer::singleShot(0, &dialog, &QDialog::reject);
         }
     });
+    if (!choose) {
+        choose = [](QWidget* owner) {
+            return QFileDialog::getSaveFileName(owner, QStringLiteral("Export to PDF"), QString(),
+                                                QStringLiteral("PDF (*.pdf)"));
+        };
+    }
+    if (auto* tools = dialog.findChild<QToolBar*>()) {
+        tools->addSeparator();
+        QAction* exportPdf = tools->addAction(QStringLiteral("Export to PDF"));
+        exportPdf->setObjectName(QStringLiteral("ExportToPdf"));
+        QObject::connect(exportPdf, &QAction::triggered, &dialog, [&] {
+            QString fileName = choose(&dialog);
+            if (fileName.isEmpty()) return;
+            if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".pdf");
+            try {
+                ExportReportToPdf(report, fileName, aTitle);
+            } catch (const std::exception& e) {
+                QMessageBox::warning(&dialog, dialog.windowTitle(), QString::fromUtf8(e.what()));
+            }
+        });
+    }
     dialog.exec();
     if (failure) std::rethrow_exception(failure);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "app/report/ReportLayout.h"
 
@@ -33,5 +34,10 @@ void RenderReport(QPagedPaintDevice& device, const PreparedReport& report);
 void ExportReportToPdf(const PreparedReport& report, const QString& aFileName,
                        const QString& aTitle);
 
-// Shows the print preview window (modal) until the user closes it.
-void PreviewReport(const PreparedReport& report, const QString& aTitle, QWidget* parent);
+// Asks where the preview's "Export to PDF" writes; an empty name cancels.
+using TPdfFileChooser = std::function<QString(QWidget* parent)>;
+
+// Shows the print preview window (modal) until the user closes it. Its tool bar also exports the
+// report to a PDF file named by choose (by default a save dialog).
+void PreviewReport(const PreparedReport& report, const QString& aTitle, QWidget* parent,
+                   TPdfFileChooser choose = {});

@@ -12,7 +12,7 @@ namespace rec {
 constexpr uint16_t Eof = 0x000A, Codepage = 0x0042, Window1 = 0x003D, Font = 0x0031,
                    Format = 0x041E, Xf = 0x00E0, Style = 0x0293, BoundSheet = 0x0085, Sst = 0x00FC,
                    Continue = 0x003C, ExtSst = 0x00FF, Bof = 0x0809, Dimensions = 0x0200,
-                   Window2 = 0x023E, Number = 0x0203, LabelSst = 0x00FD;
+                   Window2 = 0x023E, Number = 0x0203, LabelSst = 0x00FD, ColInfo = 0x007D;
 }
 
 constexpr std::size_t MaxRecordData = 8224;
@@ -292,8 +292,25 @@ void TBiff8Workbook::WriteSharedStrings(Bytes& b, uint32_t textCells) const {
     EndRecord(b, record);
 }
 
+void TBiff8Workbook::SetColumnWidth(uint32_t col, double characters) {
+    if (col >= MaxColumns) throw std::length_error("an XLS sheet holds at most 256 columns");
+    widths_[static_cast<uint16_t>(col)] =
+        static_cast<uint16_t>(std::clamp(characters, 0.0, 255.0) * 256);
+}
+
 void TBiff8Workbook::WriteSheet(Bytes& b) const {
     Bof(b, 0x0010);
+
+    for (const auto& [col, width] : widths_) {
+        const auto info = BeginRecord(b, rec::ColInfo);
+        U16(b, col);
+        U16(b, col);
+        U16(b, width);
+        U16(b, GeneralCellXf);
+        U16(b, 0);  // shown, no outline
+        U16(b, 0);
+        EndRecord(b, info);
+    }
 
     auto r = BeginRecord(b, rec::Dimensions);
     if (cells_.empty()) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,8 @@ public:
     void SetText(uint32_t row, uint32_t col, std::u16string_view text);
     // `style` is 0 (general) or a value of AddNumberFormat.
     void SetNumber(uint32_t row, uint32_t col, double value, uint16_t style = 0);
+    // The column's width in characters of the default font (up to 255).
+    void SetColumnWidth(uint32_t col, double characters);
 
     // The finished stream.
     std::vector<uint8_t> Finish();
@@ -41,6 +44,7 @@ private:
     void WriteSharedStrings(std::vector<uint8_t>& out, uint32_t textCells) const;
     void WriteSheet(std::vector<uint8_t>& out) const;
 
+    std::map<uint16_t, uint16_t> widths_;  // column -> width in 1/256 of a character
     std::vector<std::u16string> formats_;
     std::vector<Cell> cells_;
     std::deque<std::u16string> strings_;  // a deque never moves its elements: the keys below

@@ -1,35 +1,29 @@
 #include "app/spreadsheet/XlsFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <span>
 #include <string_view>
-#include <system_error>
 
 #include "app/spreadsheet/Biff8Writer.h"
 #include "app/spreadsheet/CompoundFile.h"
+#include "statement/SafeFile.h"
 
 namespace {
 
-constexpr int MaxTextLength = 32767;  // UTF-16 units, in both formats
+constexpr int MaxTextLength = 32767;
+constexpr int kXlsxMaxRows = 1048576;  // UTF-16 units, in both formats
 // Spreadsheet serials agree with date values from 1 March 1900 (their day 61) to the end of
 // 9999; before that the formats count a 29 February 1900 that never was.
 constexpr TDate FirstSpreadsheetDate = 61;
 constexpr TDate PastLastSpreadsheetDate = 2958466;
-
-std::string Utf8(const QString& s) {
-    return s.toStdString();
-}
 
 std::u16string_view Utf16(const QString& s) {
     return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
@@ -41,57 +35,13 @@ bool IsGeneral(const QString& format) {
 
 }  // namespace
 
-// A file beside the target that receives the workbook and then replaces the target in one step.
-class TXlsFile::TempFile {
-public:
-    explicit TempFile(const QString& target) : target_(target) {
-        const QFileInfo info(target);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString candidate =
-                info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.') +
-                QString::number(QRandomGenerator::global()->generate(), 36) + QLatin1String(".tmp");
-            QFile file(candidate);
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                path_ = candidate;
-                return;
-            }
-            if (!file.exists()) break;  // the folder refuses, no name clash
-        }
-        throw TXlsError("cannot create a temporary file beside " + Utf8(target));
-    }
-
-    ~TempFile() {
-        if (!path_.isEmpty()) QFile::remove(path_);
-    }
-
-    const QString& Path() const { return path_; }
-
-    void ReplaceTarget() {
-        const QByteArray from = QFile::encodeName(path_);
-        const QByteArray to = QFile::encodeName(target_);
-        // On disk before the rename, so that a crash cannot leave an empty file in its place.
-        const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) ::close(fd);
-        if (!synced) throw TXlsError("cannot flush " + Utf8(path_));
-        if (QFileInfo::exists(target_)) QFile::setPermissions(path_, QFile::permissions(target_));
-        if (std::rename(from.constData(), to.constData()) != 0)
-            throw TXlsError("cannot replace " + Utf8(target_) + ": " +
-                            std::generic_category().message(errno));
-        path_.clear();
-    }
-
-private:
-    QString target_;
-    QString path_;
-};
-
 class TXlsFile::Sheet {
 public:
     virtual ~Sheet() = default;
     // 0-based row and column; raise on what the format cannot hold.
     virtual void Text(uint32_t row, uint32_t col, const QString& text) = 0;
     virtual void Number(uint32_t row, uint32_t col, double value, const QString& format) = 0;
+    virtual void Width(uint32_t col, double characters) = 0;
     // Writes the complete file to the path that the sheet was made for.
     virtual void Write() = 0;
 };
@@ -101,7 +51,7 @@ namespace {
 // XLS: cells are kept until the end, since the shared strings come before the sheet.
 class XlsSheet final : public TXlsFile::Sheet {
 public:
-    explicit XlsSheet(const QString& path) : path_(path) {}
+    explicit XlsSheet(TSafeFile& file) : file_(file) {}
 
     void Text(uint32_t row, uint32_t col, const QString& text) override {
         book_.SetText(row, col, Utf16(text));
@@ -111,18 +61,13 @@ public:
         book_.SetNumber(row, col, value, Style(format));
     }
 
+    void Width(uint32_t col, double characters) override { book_.SetColumnWidth(col, characters); }
+
     void Write() override {
         const std::vector<uint8_t> stream = book_.Finish();
-        QFile file(path_);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw TXlsError("cannot write " + Utf8(path_));
         cfb::WriteSingleStreamFile(u"Workbook", stream, [&](std::span<const uint8_t> bytes) {
-            const auto size = static_cast<qint64>(bytes.size());
-            if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size)
-                throw TXlsError("cannot write " + Utf8(path_));
+            file_.Write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
         });
-        if (!file.flush()) throw TXlsError("cannot write " + Utf8(path_));
-        file.close();
     }
 
 private:
@@ -134,7 +79,7 @@ private:
         return *found;
     }
 
-    QString path_;
+    TSafeFile& file_;
     TBiff8Workbook book_;
     QHash<QString, uint16_t> styles_;
 };
@@ -143,13 +88,13 @@ private:
 // builds the workbook's zip archive at the end.
 class XlsxSheet final : public TXlsFile::Sheet {
 public:
-    explicit XlsxSheet(const QString& path) {
+    explicit XlsxSheet(const std::string& path) {
         scratchFolder_ = QFile::encodeName(QDir::tempPath());
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.tmpdir = scratchFolder_.data();
         options.use_zip64 = LXW_FALSE;
-        book_ = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+        book_ = workbook_new_opt(path.c_str(), &options);
         if (book_ == nullptr) throw TXlsError("cannot start an XLSX workbook");
         sheet_ = workbook_add_worksheet(book_, nullptr);
         if (sheet_ == nullptr) throw TXlsError("cannot add an XLSX sheet");
@@ -172,9 +117,19 @@ public:
                                      Format(format)));
     }
 
+    void Width(uint32_t col, double characters) override {
+        CheckColumn(col);
+        Check(worksheet_set_column(sheet_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
+                                   std::min(characters, 255.0), nullptr));
+    }
+
     void Write() override {
+        errno = 0;
         const lxw_error result = workbook_close(book_);  // frees the workbook in every case
+        const int error = errno;
         book_ = nullptr;
+        // The library tells only which step failed; the system says why.
+        if (result != LXW_NO_ERROR && error != 0) throw TXlsError(SystemReason(error));
         Check(result);
     }
 
@@ -210,11 +165,14 @@ private:
 
 TXlsFile::TXlsFile(const QString& fileName) {
     try {
-        temp_ = std::make_unique<TempFile>(fileName);
-        if (QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-            sheet_ = std::make_unique<XlsxSheet>(temp_->Path());
-        else
-            sheet_ = std::make_unique<XlsSheet>(temp_->Path());
+        temp_ = std::make_unique<TSafeFile>(QFile::encodeName(fileName).toStdString());
+        if (QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
+            sheet_ = std::make_unique<XlsxSheet>(temp_->TempPath());
+            maxRows_ = kXlsxMaxRows;
+        } else {
+            sheet_ = std::make_unique<XlsSheet>(*temp_);
+            maxRows_ = static_cast<int>(TBiff8Workbook::MaxRows);
+        }
     } catch (const std::exception& e) {
         Fail(e.what());
     }
@@ -234,6 +192,11 @@ bool TXlsFile::Accept(int row, int col) {
     }
     if (row < lastRow_) {
         Fail("rows must be filled in ascending order");
+        return false;
+    }
+    if (row > maxRows_) {
+        Fail(maxRows_ == kXlsxMaxRows ? "An XLSX sheet holds at most 1,048,576 rows"
+                                      : "An XLS sheet holds at most 65,536 rows");
         return false;
     }
     lastRow_ = row;
@@ -268,12 +231,22 @@ bool TXlsFile::SetCellDate(int row, int col, TDate value, const QString& dateFor
     return true;
 }
 
+void TXlsFile::SetColumnWidth(int col, double characters) {
+    if (!error_.empty()) return;
+    if (col < 1) return Fail("rows and columns count from 1");
+    try {
+        sheet_->Width(static_cast<uint32_t>(col - 1), characters);
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    }
+}
+
 void TXlsFile::Save() {
     if (saved_) throw TXlsError("the workbook was already saved");
     if (error_.empty()) {
         try {
             sheet_->Write();
-            temp_->ReplaceTarget();
+            temp_->Commit();
             saved_ = true;
             return;
         } catch (const std::exception& e) {

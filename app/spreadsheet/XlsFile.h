@@ -9,6 +9,8 @@
 
 #include "statement/DateSerial.h"
 
+class TSafeFile;
+
 class TXlsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -40,6 +42,10 @@ public:
     // cannot hold (before 1 March 1900 or after 9999): the caller writes such a date as text.
     [[nodiscard]] bool SetCellDate(int row, int col, TDate value, const QString& dateFormat);
 
+    // The column's width in characters of the default font; wider than the format allows is cut
+    // to its widest.
+    void SetColumnWidth(int col, double characters);
+
     // Writes the workbook to a temporary file in the target's folder and renames it over the
     // target when complete; raises TXlsError (leaving any existing file as it was) otherwise.
     void Save();
@@ -47,14 +53,13 @@ public:
     class Sheet;  // one per format
 
 private:
-    class TempFile;
-
     void Fail(const std::string& reason);
     bool Accept(int row, int col);
 
-    std::unique_ptr<TempFile> temp_;
+    std::unique_ptr<TSafeFile> temp_;  // receives the workbook, then replaces the target
     std::unique_ptr<Sheet> sheet_;
     std::string error_;  // the first problem, reported by Save()
     int lastRow_ = 0;
+    int maxRows_ = 0;  // the format's
     bool saved_ = false;
 };

@@ -33,7 +33,7 @@ struct Outcome {
 };
 
 Outcome StartWith(const QStringList& arguments, bool copyWorks = true, bool startWorks = true,
-                  bool leaveRootWorks = true) {
+                  bool leaveRootWorks = true, bool display = true) {
     SetArguments(arguments);
     Outcome outcome;
     TProgramStart start;
@@ -56,6 +56,7 @@ Outcome StartWith(const QStringList& arguments, bool copyWorks = true, bool star
         outcome.argumentsSeen = CommandLineArguments();
         return 3;
     };
+    start.HasDisplay = [&] { return display; };
     outcome.exitCode = ProgramMain(start);
     SkipCommandLine = false;
     return outcome;
@@ -105,6 +106,28 @@ INSTANTIATE_TEST_SUITE_P(
         // A letter whose upper case is "S" outside ASCII does not make ".CSV".
         WayCase{"NonAsciiLookalike", {"a.qif", QString::fromUtf8("out.c\u017Fv")}, Way::Window}),
     [](const testing::TestParamInfo<WayCase>& info) { return std::string(info.param.name); });
+
+// "--help", and a window where none can be shown, end with the usage text and exit code 2; a
+// quiet conversion needs no display.
+TEST(StartUsage, HelpAndAMissingDisplayEndWithTheUsage) {
+    const struct {
+        QStringList arguments;
+        bool display;
+        Way way;
+        int exitCode;
+    } cases[] = {
+        {{"--help"}, true, Way::Ended, kUsageExitCode},
+        {{"a.qif", "--help", "out.csv"}, true, Way::Ended, kUsageExitCode},
+        {{"a.qif"}, false, Way::Ended, kUsageExitCode},
+        {{}, false, Way::Ended, kUsageExitCode},
+        {{"a.qif", "out.csv"}, false, Way::Quiet, 7},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = StartWith(c.arguments, true, true, true, c.display);
+        EXPECT_EQ(outcome.way, c.way) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+    }
+}
 
 TEST(SelfUpdateStage, CopiesTheRunningExecutableAndStartsTheCopy) {
     const Outcome outcome = StartWith({"setup", "/opt/brovane/brovane"});

@@ -79,7 +79,8 @@ TEST(CsvWritersTest, LayoutsMatchTheirGoldenFiles) {
     }
 }
 
-TEST(CsvWritersTest, TheHeaderLineIsNeverEncoded) {
+// A caption with the separator or a quote is encoded like a cell, so the columns stay in place.
+TEST(CsvWritersTest, TheHeaderLineIsEncodedLikeTheRows) {
     OutputEnvironment environment(EnglishSettings());
     auto lists = SampleLists();
     lists->Presenter.SetCurrencyFormat(QStringLiteral("0.00;-0.00"));
@@ -90,7 +91,8 @@ TEST(CsvWritersTest, TheHeaderLineIsNeverEncoded) {
     WriteCSVFile(path, lists->Presenter, lists->Transactions, TCsvLayout::General, true, false);
     ColumnNames::Payee = savedCaption;
     const QByteArray bytes = ReadAll(path);
-    EXPECT_TRUE(bytes.startsWith("Row #,Date,Payee, \"name\",Amount,In,")) << bytes.left(80).data();
+    EXPECT_TRUE(bytes.startsWith("Row #,Date,\"Payee, \"\"name\"\"\",Amount,In,"))
+        << bytes.left(80).data();
     EXPECT_TRUE(bytes.contains("\r\n1,1/25/2010,\"Smith, J.\",-12.50,,12.50,987.50,"));
 }
 

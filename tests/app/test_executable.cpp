@@ -8,12 +8,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <memory>
 #include <ostream>
 #include <string>
 
 namespace {
 
-const QString kBrovane = QStringLiteral(BROVANE_BINARY_DIR "/app/brovane");
+const QString kBuiltBrovane = QStringLiteral(BROVANE_BINARY_DIR "/app/brovane");
 const QString kData = QStringLiteral(BROVANE_TEST_DATA_DIR "/command_line/");
 constexpr int kTimeLimitMs = 30000;
 constexpr uid_t kNobody = 65534;
@@ -34,11 +35,21 @@ struct Finish {
 };
 
 // A working folder with its own configuration folder. Root would read and write anything, so the
-// program then runs as nobody, for whom file modes count.
+// program then runs as nobody, for whom file modes count. Nobody may not reach the build (a clone
+// in a private folder), so the program runs from a copy in a temporary folder it may pass through.
 class QuietConversion : public testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        FProgramDir = std::make_unique<QTemporaryDir>();
+        FBrovane = FProgramDir->filePath("brovane");
+        if (!QFile::copy(kBuiltBrovane, FBrovane)) FBrovane.clear();
+    }
+    static void TearDownTestSuite() { FProgramDir.reset(); }
+
     void SetUp() override {
-        ASSERT_TRUE(QFile::exists(kBrovane)) << "build the brovane target first";
+        ASSERT_FALSE(FBrovane.isEmpty()) << "build the brovane target first";
+        SetMode(FProgramDir->path(), 0711);
+        SetMode(FBrovane, 0755);
         SetMode(FDir.path(), 0777);
         ASSERT_TRUE(QDir(FDir.path()).mkdir("config"));
         SetMode(Path("config"), 0777);
@@ -55,7 +66,7 @@ protected:
     Finish Brovane(const QStringList& arguments, int timeLimitMs = kTimeLimitMs,
                    bool offscreen = false) {
         QProcess process;
-        process.setProgram(kBrovane);
+        process.setProgram(FBrovane);
         process.setArguments(arguments);
         process.setWorkingDirectory(FDir.path());
         // No DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM or XDG_RUNTIME_DIR, as under a scheduler.
@@ -92,6 +103,8 @@ protected:
         SetMode(file.fileName(), 0644);
     }
 
+    static inline std::unique_ptr<QTemporaryDir> FProgramDir;
+    static inline QString FBrovane;
     QTemporaryDir FDir;
     QString FLocale = QStringLiteral("en_US.UTF-8");
 };
@@ -146,7 +159,7 @@ TEST_F(QuietConversion, NamesThatMatchNoFileWarnAndLeaveTheHeaderAlone) {
     ASSERT_TRUE(QDir(FDir.path()).mkpath("folder2.qif"));
     const Finish run = Brovane({"folder*", "missing.qif", "out.csv"});
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("folder*")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("missing.qif")) << run.err.toStdString();
     const QByteArray written = Read(Path("out.csv"));
@@ -275,6 +288,42 @@ TEST_F(QuietConversion, TheHeaderFollowsTheStoredLanguage) {
     const QByteArray header = HeaderOf(Read(Path("out.csv")));
     EXPECT_TRUE(header.startsWith("Zeile,Datum,Payee,Amount,")) << header.toStdString();
     EXPECT_TRUE(header.endsWith(",Account Type,Datei\r\n")) << header.toStdString();
+}
+
+// The built-in translations need no file on disk: the stored language alone names the columns.
+TEST_F(QuietConversion, TheHeaderSpeaksEveryBuiltInTranslation) {
+    CopyIn("c.qif");
+    const struct {
+        const char* language;
+        const char* first;   // Row #, Date, Payee, Amount
+        const char* cheque;  // Check #
+        const char* last;    // Account Type, FileName
+    } cases[] = {
+        {"de", "Zeile,Datum,Empfänger,Betrag,", ",Schecknummer,", ",Kontoart,Dateiname\r\n"},
+        {"en-ca", "Row #,Date,Payee,Amount,", ",Cheque #,", ",Account Type,FileName\r\n"},
+        {"es", "N.º de fila,Fecha,Beneficiario,Importe,", ",N.º de cheque,",
+         ",Tipo de cuenta,Nombre de archivo\r\n"},
+        {"fr", "N° de ligne,Date,Bénéficiaire,Montant,", ",N° de chèque,",
+         ",Type de compte,Nom du fichier\r\n"},
+        {"it", "N. riga,Data,Beneficiario,Importo,", ",N. assegno,",
+         ",Tipo di conto,Nome file\r\n"},
+        {"pl", "Nr wiersza,Data,Odbiorca,Kwota,", ",Nr czeku,", ",Typ konta,Nazwa pliku\r\n"},
+        {"pt", "Nº da linha,Data,Favorecido,Valor,", ",Nº do cheque,",
+         ",Tipo de conta,Nome do arquivo\r\n"},
+        {"ru", "№ строки,Дата,Получатель,Сумма,", ",№ чека,", ",Тип счёта,Имя файла\r\n"},
+        {"uk", "№ рядка,Дата,Одержувач,Сума,", ",№ чека,", ",Тип рахунку,Ім’я файлу\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile("config/Brovane.ini", QByteArray("[main]\r\nlanguage=") + c.language + "\r\n");
+        const Finish run = Brovane({"c.qif", "out.csv"});
+        ASSERT_TRUE(run.finished) << c.language;
+        EXPECT_EQ(run.exitCode, 0) << c.language;
+        EXPECT_EQ(run.err, QByteArray()) << c.language;
+        const QByteArray header = HeaderOf(Read(Path("out.csv")));
+        EXPECT_TRUE(header.startsWith(c.first)) << c.language << ": " << header.toStdString();
+        EXPECT_TRUE(header.contains(c.cheque)) << c.language << ": " << header.toStdString();
+        EXPECT_TRUE(header.endsWith(c.last)) << c.language << ": " << header.toStdString();
+    }
 }
 
 // A window stays open until someone closes it; the program ends within the time limit only when

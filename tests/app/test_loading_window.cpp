@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 #include "presenter_support.h"
 
@@ -89,6 +90,26 @@ TEST_F(LoadingWindowTest, AppearsAfterHalfASecondAndRefreshesAtMostOnceASecond) 
     EXPECT_EQ(window->size(), QSize(365, 88));
     Finish(2700);
     EXPECT_EQ(TfmImportLoading::Current(), nullptr);
+}
+
+// The window is painted, with its count, before the read goes on: a busy read pumps events too
+// rarely to leave its first painting to them.
+TEST_F(LoadingWindowTest, IsPaintedWithItsCountBeforeTheReadGoesOn) {
+    struct PaintWatch : QObject {
+        QString painted;  // the label's text at its last painting
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && watched->objectName() == "laProgress")
+                painted = static_cast<QLabel*>(watched)->text();
+            return false;
+        }
+    } watch;
+    App().installEventFilter(&watch);
+    Start(0);
+    Report(501, 1234);
+    App().removeEventFilter(&watch);
+    ASSERT_NE(TfmImportLoading::Current(), nullptr);
+    EXPECT_TRUE(TfmImportLoading::Current()->windowHandle()->isExposed());
+    EXPECT_EQ(watch.painted, "Loaded so far: 1234");
 }
 
 TEST_F(LoadingWindowTest, CancelAndCloseStopTheReadAtTheNextLook) {

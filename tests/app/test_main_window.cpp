@@ -27,6 +27,7 @@
 #include <QWheelEvent>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "statement/DateHelper.h"
 #include "tests/support/ProgramArguments.h"
 #include "tests/support/RecordingDesktop.h"
+#include "tests/support/Samples.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestApplication.h"
 
@@ -486,7 +488,7 @@ TEST_F(MainWindowTest, EnterLoadsAnExistingFileOnTopOrElseBrowses) {
     box->setText(b);
     pressEnter();
     EXPECT_EQ(Transactions().RowCount(), 5);
-    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "Transactions (2)");
+    EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"), "Transactions (5)");
     EXPECT_EQ(FDialogs.Requests.size(), 1u);
 
     box->setText(FHome.path() + "/nothing.qif");
@@ -579,6 +581,11 @@ TEST_F(MainWindowTest, UndoIsEnabledWhileALoadCanBeUndone) {
         SCOPED_TRACE(step.Step);
         step.Run();
         EXPECT_EQ(Transactions().RowCount(), step.Rows);
+        // Before any load the tab shows its design caption.
+        if (&step != &steps[0]) {
+            EXPECT_EQ(TabText(w, "pcContents", "tsTransactions"),
+                      QStringLiteral("Transactions (%1)").arg(step.Rows));
+        }
         EXPECT_EQ(undo->isEnabled(), step.Enabled);
         emit edit->aboutToShow();
         EXPECT_EQ(undo->isEnabled(), step.Enabled);
@@ -710,6 +717,10 @@ TEST_F(MainWindowTest, CommandLineFilesAreLoadedAtStartInPlaceOfTheDialog) {
         const std::size_t dialogsBefore = FDialogs.Requests.size();
         auto window = Start();
         EXPECT_EQ(Transactions().RowCount(), c.Rows);
+        if (c.Rows > 0) {
+            EXPECT_EQ(TabText(*window, "pcContents", "tsTransactions"),
+                      QStringLiteral("Transactions (%1)").arg(c.Rows));
+        }
         EXPECT_EQ(Control<QLineEdit>(*window, "edFileName")->text(), c.Box);
         EXPECT_EQ(window->FirstTime, c.Dialog);
         window->show();
@@ -819,6 +830,40 @@ TEST_F(OutputCommandsTest, ConvertProposesAFileAndWritesThePagesOutput) {
     EXPECT_EQ(w.SaveDialog1().FileName, Out("g.csv"));
 }
 
+// After the clipboard's message the status bar tells what a save did; a list written as CSV only
+// gets its CSV file in place of a name typed with another extension.
+TEST_F(OutputCommandsTest, TheStatusBarSaysWhatASaveDid) {
+    TfmMain& w = *FWindow;
+    Control<QCheckBox>(w, "ckOpenAfterSave")->setChecked(false);
+    const struct {
+        const char* output;
+        const char* page;
+        const char* chosen;
+        const char* written;
+        QString status;
+    } cases[] = {
+        {"rbCSVOUTXLSX", "tsTransactions", "a.xlsx", "a.xlsx", "XLSX saved to %1"},
+        {"rbCSVOUTCSV", "tsTransactions", "b.csv", "b.csv", "CSV saved to %1"},
+        {"rbCSVOUTPDF", "tsCategories", "c.pdf", "c.csv",
+         "CSV saved to %1 (the Categories and Memorized lists are written as CSV only)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Control<QRadioButton>(w, c.output)->setChecked(true);
+        ShowPage(c.page);
+        w.btCopyToClipboardClick();
+        ASSERT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(),
+                  MainWindowTexts().DataCopied);
+        FDialogs.Answers.push_back({Out(QString::fromLatin1(c.chosen))});
+        w.btSaveClick();
+        const QString written = Out(QString::fromLatin1(c.written));
+        EXPECT_TRUE(QFile::exists(written));
+        EXPECT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(), c.status.arg(written));
+    }
+    EXPECT_FALSE(QFile::exists(Out("c.pdf")));
+    EXPECT_TRUE(FDesktop.Boxes.empty());
+}
+
 TEST_F(OutputCommandsTest, ACsvMintFileIsAnnouncedAndAFailedWriteReported) {
     TfmMain& w = *FWindow;
     Control<QRadioButton>(w, "rbCSVOUTCSVMint")->setChecked(true);
@@ -833,7 +878,8 @@ TEST_F(OutputCommandsTest, ACsvMintFileIsAnnouncedAndAFailedWriteReported) {
 
     w.btSaveClick();
     ASSERT_EQ(FDesktop.Boxes.size(), 2u);
-    EXPECT_EQ(FDesktop.Boxes[1].Text, PresenterTexts::CannotSaveToFile);
+    EXPECT_EQ(FDesktop.Boxes[1].Text,
+              PresenterTexts::CannotSaveToFile + QStringLiteral("\n\nNo such file or directory"));
 }
 
 TEST_F(OutputCommandsTest, CopyPutsTheShownListsCheckedRowsOnTheClipboard) {
@@ -914,45 +960,61 @@ TEST_F(OutputCommandsTest, OutputCommandsAskedForDuringAReadWaitForIt) {
     EXPECT_EQ(Contents(Out("all.csv")).count("\r\n"), 200);
 }
 
-TEST_F(MainWindowTest, LoadedWindowShowsCountsAndIsPhotographed) {
-    const QString sample = QStringLiteral(BROVANE_SAMPLES_DIR "/Finance-QIF/test.qif");
-    ASSERT_TRUE(QFileInfo(sample).isFile());
-    auto window = StartShown();
-    TfmMain& w = *window;
-    Browse(w, {sample});
+// A loaded file fills the pages and the tabs show their counts; the window is photographed under
+// the given name for a person to look at.
+class LoadedWindowTest : public MainWindowTest {
+protected:
+    void ExpectLoadShowsCounts(const QString& file, const QString& photo) {
+        ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+        auto window = StartShown();
+        TfmMain& w = *window;
+        Browse(w, {file});
 
-    const TParsedFilePresenter& presenter = GetParsedFilePresenter();
-    const struct {
-        const char* Page;
-        const char* Name;
-        const TParsedListModel* Model;
-    } pages[] = {
-        {"tsTransactions", "Transactions", presenter.TransactionsModel()},
-        {"tsCategories", "Categories", presenter.CategoriesModel()},
-        {"tsMemorized", "Memorized", presenter.MemorizedModel()},
-    };
-    for (const auto& page : pages) {
-        EXPECT_GT(page.Model->RowCount(), 0) << page.Name;
-        EXPECT_EQ(TabText(w, "pcContents", page.Page),
-                  QStringLiteral("%1 (%2)").arg(QString::fromLatin1(page.Name),
-                                                QString::number(page.Model->RowCount())));
+        const TParsedFilePresenter& presenter = GetParsedFilePresenter();
+        const struct {
+            const char* Page;
+            const char* Name;
+            const TParsedListModel* Model;
+        } pages[] = {
+            {"tsTransactions", "Transactions", presenter.TransactionsModel()},
+            {"tsCategories", "Categories", presenter.CategoriesModel()},
+            {"tsMemorized", "Memorized", presenter.MemorizedModel()},
+        };
+        for (const auto& page : pages) {
+            EXPECT_GT(page.Model->RowCount(), 0) << page.Name;
+            EXPECT_EQ(TabText(w, "pcContents", page.Page),
+                      QStringLiteral("%1 (%2)").arg(QString::fromLatin1(page.Name),
+                                                    QString::number(page.Model->RowCount())));
+        }
+        EXPECT_EQ(Control<QTableView>(w, "lvImport")->model()->rowCount(),
+                  presenter.TransactionsModel()->RowCount());
+        // A load that found transactions leaves the status bar alone.
+        EXPECT_TRUE(Control<QStatusBar>(w, "StatusBar1")->currentMessage().isEmpty());
+        w.SetStatusBar(QStringLiteral("Ready"));
+        // A menu passing over its items tells the menu bar, which must not wipe the message.
+        QStatusTipEvent tip{QString()};
+        QApplication::sendEvent(w.menuBar(), &tip);
+        EXPECT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(), "Ready");
+
+        Idle();
+        const QString folder = QStringLiteral(BROVANE_BINARY_DIR);
+        EXPECT_TRUE(w.grab().save(folder + "/" + photo + "_contents.png"));
+        Control<QTabWidget>(w, "pcMain")->setCurrentWidget(Control<QWidget>(w, "tsSettings"));
+        Idle();
+        EXPECT_TRUE(w.grab().save(folder + "/" + photo + "_settings.png"));
     }
-    EXPECT_EQ(Control<QTableView>(w, "lvImport")->model()->rowCount(),
-              presenter.TransactionsModel()->RowCount());
-    // A load that found transactions leaves the status bar alone.
-    EXPECT_TRUE(Control<QStatusBar>(w, "StatusBar1")->currentMessage().isEmpty());
-    w.SetStatusBar(QStringLiteral("Ready"));
-    // A menu passing over its items tells the menu bar, which must not wipe the message.
-    QStatusTipEvent tip{QString()};
-    QApplication::sendEvent(w.menuBar(), &tip);
-    EXPECT_EQ(Control<QStatusBar>(w, "StatusBar1")->currentMessage(), "Ready");
+};
 
-    Idle();
-    const QString folder = QStringLiteral(BROVANE_BINARY_DIR);
-    EXPECT_TRUE(w.grab().save(folder + "/main_window_contents.png"));
-    Control<QTabWidget>(w, "pcMain")->setCurrentWidget(Control<QWidget>(w, "tsSettings"));
-    Idle();
-    EXPECT_TRUE(w.grab().save(folder + "/main_window_settings.png"));
+TEST_F(LoadedWindowTest, ASmallFileShowsCountsAndIsPhotographed) {
+    ExpectLoadShowsCounts(
+        QStringLiteral(BROVANE_TEST_DATA_DIR "/qif_bank_categories_memorized.qif"),
+        QStringLiteral("main_window_small_file"));
+}
+
+TEST_F(LoadedWindowTest, ARealExportShowsCountsAndIsPhotographed) {
+    BROVANE_SKIP_WITHOUT_SAMPLES();
+    ExpectLoadShowsCounts(QStringLiteral(BROVANE_SAMPLES_DIR "/Finance-QIF/test.qif"),
+                          QStringLiteral("main_window"));
 }
 
 struct TEntry {
@@ -1143,6 +1205,61 @@ TEST_F(MainWindowTest, StoredLanguageTranslatesTheWindowAtStart) {
     EXPECT_EQ(Control<QPushButton>(*window, "btReadFile")->text(), "X-10003");
     EXPECT_EQ(window->OpenDialog1().Filter,
               "(Quicken, MSMoney QIF) (*.QIF *.qif *.QMTF *.qmtf);;Alle Dateien (*)");
+}
+
+// The "TfmMain" entries of a language's file as the engine hands them over: id to trimmed text.
+std::map<int, QString> MainWindowEntries(const QString& language) {
+    QStringList lines;
+    GetTranslator().GetLanguageFile(language, lines);
+    std::map<int, QString> entries;
+    bool inMain = false;
+    for (const QString& line : lines) {
+        if (line.contains('[')) {
+            inMain = line == "[TfmMain]";
+        } else if (inMain) {
+            entries[line.section('=', 0, 0).trimmed().toInt()] = line.section('=', 1).trimmed();
+        }
+    }
+    return entries;
+}
+
+// Each built-in language relabels the running window from its own file alone. Every switch starts
+// from English, so an id that a file lacks (German has no 10300 to 10310) keeps the English text,
+// and one that no file has keeps the design text.
+TEST_F(MainWindowTest, BuiltInLanguagesRelabelTheRunningWindowAndArePhotographed) {
+    const TextsSnapshot keep;
+    const QString a = File("a.qif", kTwoPayments);
+    auto window = StartShown();
+    TfmMain& w = *window;
+    w.resize(900, 560);
+    std::map<int, QString> design;
+    for (const TEntry& entry : Entries()) design[entry.Id] = entry.Shown(w);
+    GetTranslator().SetLanguage("en");
+    const std::map<int, QString> english = MainWindowEntries("en");
+    ASSERT_FALSE(english.empty());
+
+    for (const char* language : {"de", "en", "en-ca", "es", "fr", "it", "pl", "pt", "ru", "uk"}) {
+        SCOPED_TRACE(language);
+        GetTranslator().SetLanguage("en");
+        GetTranslator().SetLanguage(language);
+        const std::map<int, QString> texts = MainWindowEntries(language);
+        ASSERT_FALSE(texts.empty());
+        for (const TEntry& entry : Entries()) {
+            QString expected = design[entry.Id];
+            if (const auto it = english.find(entry.Id); it != english.end()) expected = it->second;
+            if (const auto it = texts.find(entry.Id); it != texts.end()) expected = it->second;
+            EXPECT_EQ(entry.Shown(w), expected) << entry.Id;
+        }
+        EXPECT_TRUE(w.OpenDialog1().Filter.endsWith(";;" + texts.at(10066) + " (*)"))
+            << w.OpenDialog1().Filter.toStdString();
+
+        Browse(w, {a});
+        EXPECT_TRUE(TabText(w, "pcContents", "tsTransactions").startsWith(texts.at(10015) + " ("));
+        Idle();
+        const QString shot =
+            QStringLiteral(BROVANE_BINARY_DIR "/main_window_%1.png").arg(QLatin1String(language));
+        EXPECT_TRUE(w.grab().save(shot)) << shot.toStdString();
+    }
 }
 
 }  // namespace

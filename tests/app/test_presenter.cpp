@@ -2,6 +2,8 @@
 // clearing, unreadable files, security look-ups, and what the lists allow while a read runs.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -325,6 +327,26 @@ TEST_F(PresenterTest, CancelInTheLoadingWindowKeepsTheRowsReadSoFar) {
     EXPECT_GT(rows, 0);
     EXPECT_LT(rows, 3000);
     EXPECT_EQ(presenter->LoadList(), QStringList({QString::number(rows)}));
+}
+
+}  // namespace
+
+namespace {
+
+// Fitting the columns after a load measures the start of a long text only: the width stops
+// growing after a few hundred characters, and the rows and caption still count.
+TEST_F(PresenterTest, FittingColumnsMeasuresABoundedPartOfALongText) {
+    const QByteArray huge(2 * 1024 * 1024, 'x');
+    Load(WriteFile("huge.qif", "!Type:Bank\nD01/15/2020\nT-1.00\nPShort\nM" + huge + "\n^\n"));
+    ASSERT_EQ(Transactions().RowCount(), 1);
+    const QFontMetrics metrics(lvImport.font());
+    const int memo = lvImport.columnWidth(tcMemo);
+    EXPECT_GE(memo, metrics.horizontalAdvance(QString(300, u'x')));
+    EXPECT_LT(memo, metrics.horizontalAdvance(QString(400, u'x')));
+    EXPECT_GE(lvImport.columnWidth(tcPayee), metrics.horizontalAdvance(QStringLiteral("Short")));
+    EXPECT_GE(
+        lvImport.columnWidth(tcPayee),
+        lvImport.horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Payee")));
 }
 
 }  // namespace

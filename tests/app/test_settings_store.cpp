@@ -385,7 +385,10 @@ TEST_F(SettingsStoreTest, ARefusedWriteRaisesAndNothingElseDoes) {
                     op.run(*store);
                     ADD_FAILURE() << "no error raised";
                 } catch (const EStorageWriteError& e) {
-                    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.toStdString());
+                    const std::string what = e.what();
+                    EXPECT_TRUE(what.starts_with("Unable to write to " + path.toStdString() + " ("))
+                        << what;
+                    EXPECT_TRUE(what.ends_with(")")) << what;
                 }
             } else {
                 // With a change pending, these meet the refusal too.
@@ -423,16 +426,17 @@ TEST_F(SettingsStoreTest, AFullDiskLeavesTheOldFileWhole) {
     rlimit small = oldLimit;
     small.rlim_cur = 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool raised = false;
+    std::string raised;
     try {
         store.WriteString("big", QString(4096, 'x'));
-    } catch (const EStorageWriteError&) {
-        raised = true;
+    } catch (const EStorageWriteError& e) {
+        raised = e.what();
     }
     ::setrlimit(RLIMIT_FSIZE, &oldLimit);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(raised);
+    // The system's reason is told.
+    EXPECT_EQ(raised, "Unable to write to " + store.FileName().toStdString() + " (File too large)");
     EXPECT_EQ(Get(store.FileName()), before);
     EXPECT_EQ(EntriesOf(folder.path()), entries);
 }

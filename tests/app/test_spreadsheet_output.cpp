@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -66,6 +67,54 @@ struct Target {
     std::vector<const char*> readers;
 };
 const Target kTargets[] = {{"out.xls", {"xlrd"}}, {"out.xlsx", {"xlrd", "openpyxl"}}};
+
+// The width of every column in characters, as xlrd (XLS) or openpyxl (XLSX) reads it.
+std::vector<double> ColumnWidths(const QString& path) {
+    const QString script = QStringLiteral(
+        "import sys\n"
+        "p = sys.argv[1]\n"
+        "if p.endswith('.xls'):\n"
+        "    import xlrd\n"
+        "    s = xlrd.open_workbook(p, formatting_info=True).sheet_by_index(0)\n"
+        "    print(' '.join(str(s.colinfo_map[c].width / 256) for c in range(s.ncols)))\n"
+        "else:\n"
+        "    import openpyxl\n"
+        "    from openpyxl.utils import get_column_letter\n"
+        "    s = openpyxl.load_workbook(p).active\n"
+        "    print(' '.join(str(s.column_dimensions[get_column_letter(c)].width)\n"
+        "                   for c in range(1, s.max_column + 1)))\n");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    EXPECT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0)
+        << python.readAllStandardError().data();
+    std::vector<double> widths;
+    for (const QByteArray& w : python.readAllStandardOutput().trimmed().split(' '))
+        widths.push_back(w.toDouble());
+    return widths;
+}
+
+// Every column is wide enough for its header and its texts (a date or an amount in a narrower
+// column shows "###"), and a long text stops widening its column.
+TEST(SpreadsheetOutputTest, ColumnsAreWideEnoughForTheirHeaderDatesAndAmounts) {
+    OutputEnvironment environment(EnglishSettings());
+    auto lists = SampleLists();
+    lists->Presenter.SetDateFormat(QStringLiteral("yyyy-mm-dd"));
+    lists->Transactions.Transaction(0)->SetMemo(std::string(500, 'm'));
+    lists->Transactions.Transaction(0)->SetAmountOut(123456789.5);
+    for (const char* name : {"out.xls", "out.xlsx"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        WriteXLSFile(path, lists->Presenter, lists->Transactions, true);
+        const std::vector<double> widths = ColumnWidths(path);
+        ASSERT_EQ(widths.size(), 23u);
+        EXPECT_GE(widths[tcDate], 10 + 1);              // "2010-01-25"
+        EXPECT_GE(widths[tcOut], 14 + 1);               // "123,456,789.50"
+        EXPECT_GE(widths[tcInvestmentAction], 17 + 1);  // its caption
+        EXPECT_LE(widths[tcMemo], 63);
+        for (double w : widths) EXPECT_GE(w, 8);
+    }
+}
 
 TEST(SpreadsheetOutputTest, NumericColumnsAreNumbersDatesAreDatesAndTheRestStaysText) {
     OutputEnvironment environment(EnglishSettings());
@@ -338,7 +387,8 @@ TEST(SpreadsheetOutputTest, AnXlsSheetTakesSixtyThousandRowsButNotSeventyThousan
     auto lists = ManyTransactions(70000);
     EXPECT_FALSE(SaveXLSFile(path, lists->Source(), TOutputOptions{TOutputKind::XLS}));
     ASSERT_EQ(environment.Desktop.Boxes.size(), 1u);
-    EXPECT_EQ(environment.Desktop.Boxes[0].Text, QStringLiteral("Cannot save to this file"));
+    EXPECT_EQ(environment.Desktop.Boxes[0].Text,
+              QStringLiteral("Cannot save to this file\n\nAn XLS sheet holds at most 65,536 rows"));
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("big.xls")});
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -314,6 +315,12 @@ TEST_F(UtilsTest, TheQtMessageBoxShowsTheFlagsAndAnswersWithTheButtonPressed) {
          IDRETRY},
     };
     SetMessageTitle("Brovane");
+    QApplication::setApplicationDisplayName("Brovane Converter");
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    // The title bar shows "Brovane \u2014 Brovane Converter": the box is wide enough for it whole.
+    const int titleWidth =
+        QFontMetrics(bold).horizontalAdvance(QString::fromUtf8("Brovane \u2014 Brovane Converter"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         bool seen = false;
@@ -322,6 +329,7 @@ TEST_F(UtilsTest, TheQtMessageBoxShowsTheFlagsAndAnswersWithTheButtonPressed) {
             ASSERT_NE(box, nullptr);
             seen = true;
             EXPECT_EQ(box->windowTitle(), "Brovane");
+            EXPECT_GT(box->width(), titleWidth);
             EXPECT_EQ(box->text(), "question");
             EXPECT_EQ(box->icon(), c.icon);
             QList<B> buttons;

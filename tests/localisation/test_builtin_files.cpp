@@ -1,5 +1,7 @@
 // Language files built into the executable as resources, and their precedence over files on
-// disk. This executable carries builtin_languages.qrc: "de" and "en-ca".
+// disk. Besides the program's own files this executable carries builtin_languages.qrc with two
+// languages no real file uses: "qq" (LF, no signature) and "qq-zz" (signature, CR LF, no final
+// line end).
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ const QLocale kEnglishCanada(QLocale::English, QLocale::Canada);
 class BuiltInFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QFileInfo(QString(kBuiltInLanguageRoot) + "LNG_DE").isFile())
+        ASSERT_TRUE(QFileInfo(QString(kBuiltInLanguageRoot) + "LNG_QQ").isFile())
             << "builtin_languages.qrc is not compiled into this test";
         engine.AppendPath(folder.Path());
     }
@@ -38,29 +40,29 @@ protected:
 };
 
 TEST_F(BuiltInFiles, FoundByTheirResourceName) {
-    EXPECT_TRUE(engine.IsResourceLanguageFileAvailable("de"));
-    EXPECT_TRUE(engine.IsResourceLanguageFileAvailable("en-ca"));
-    EXPECT_FALSE(engine.IsResourceLanguageFileAvailable("en"));
-    EXPECT_EQ(engine.GetTranslationType("de"), tlftResource);
-    EXPECT_EQ(engine.GetTranslationType("en-ca"), tlftResource);
-    EXPECT_EQ(engine.GetTranslationType("en"), tlftNotAvailable);
+    EXPECT_TRUE(engine.IsResourceLanguageFileAvailable("qq"));
+    EXPECT_TRUE(engine.IsResourceLanguageFileAvailable("qq-zz"));
+    EXPECT_FALSE(engine.IsResourceLanguageFileAvailable("qq-yy"));
+    EXPECT_EQ(engine.GetTranslationType("qq"), tlftResource);
+    EXPECT_EQ(engine.GetTranslationType("qq-zz"), tlftResource);
+    EXPECT_EQ(engine.GetTranslationType("qq-yy"), tlftNotAvailable);
 
-    EXPECT_EQ(TranslateWindow("de"), (std::vector<std::string>{"1=eingebaut", "2=Zwei", "post"}));
-    EXPECT_EQ(TranslateWindow("en-ca"),
+    EXPECT_EQ(TranslateWindow("qq"), (std::vector<std::string>{"1=eingebaut", "2=Zwei", "post"}));
+    EXPECT_EQ(TranslateWindow("qq-zz"),
               (std::vector<std::string>{"1=built in", "2=colour", "post"}));
 
     QStringList lines;
-    engine.GetLanguageFile("en-ca", lines);
+    engine.GetLanguageFile("qq-zz", lines);
     EXPECT_EQ(lines, (QStringList{"[credits]", "1 = Translator name", "[A]", "1 = built in",
                                   "2 = colour"}));
 }
 
 TEST_F(BuiltInFiles, AFileOnDiskWinsOverTheBuiltInOne) {
-    folder.Write("de.lng", "[A]\n1 = von der Platte\n");
-    EXPECT_EQ(engine.GetTranslationType("de"), tlftFile);
-    EXPECT_EQ(TranslateWindow("de"), (std::vector<std::string>{"1=von der Platte", "post"}));
+    folder.Write("qq.lng", "[A]\n1 = von der Platte\n");
+    EXPECT_EQ(engine.GetTranslationType("qq"), tlftFile);
+    EXPECT_EQ(TranslateWindow("qq"), (std::vector<std::string>{"1=von der Platte", "post"}));
     QStringList lines;
-    engine.GetLanguageFile("de", lines);
+    engine.GetLanguageFile("qq", lines);
     EXPECT_EQ(lines, (QStringList{"[A]", "1 = von der Platte"}));
 }
 

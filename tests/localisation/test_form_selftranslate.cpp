@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QLocale kEnglishCanada(QLocale::English, QLocale::Canada);
+const QLocale kDutchBelgium(QLocale::Dutch, QLocale::Belgium);
 const QByteArray kGerman =
     "\xEF\xBB\xBF[credits]\r\n1 = Translator name\r\n[TfmSelfTranslate]\r\n32010 = Speichern\r\n"
     "[TfmMain]\r\n10003 = Durchsuchen\r\n";
@@ -72,6 +72,12 @@ QByteArray Read(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+QStringList Items(const QComboBox* combo) {
+    QStringList captions;
+    for (int i = 0; i < combo->count(); ++i) captions.append(combo->itemText(i));
+    return captions;
+}
+
 // As the user picks an entry.
 void Choose(QComboBox* combo, const QString& code) {
     const int index = combo->findData(code);
@@ -82,7 +88,7 @@ void Choose(QComboBox* combo, const QString& code) {
 
 class EditorTest : public ::testing::Test {
 protected:
-    EditorTest() : engine("Brovane", kEnglishCanada) {
+    EditorTest() : engine("Brovane", kDutchBelgium) {
         TestApplication();
         previous = SetSelfTranslateDesktop(&desktop);
         folder.Write("de.lng", kGerman);
@@ -119,12 +125,15 @@ TEST_F(EditorTest, CreateNewWithoutAFileShowsTheExistingLanguageDescribedByItsel
     EXPECT_FALSE(ui.cbLanguageLocale->isHidden());
     EXPECT_FALSE(ui.laBasedOn->isHidden());
     EXPECT_EQ(ui.btSave->text(), "Speichern") << "translated from the section of the window";
-    EXPECT_EQ(ui.cbExistingLanguageLocale->count(), 2);
-    EXPECT_EQ(ui.cbExistingLanguageLocale->itemText(0), "de - Deutsch");
-    EXPECT_EQ(ui.cbExistingLanguageLocale->itemText(1), "fr - français");
+    // The built-in languages and the files on disk, de and fr listed once each though both
+    // have a file and a built-in one.
+    EXPECT_EQ(Items(ui.cbExistingLanguageLocale),
+              (QStringList{"de - Deutsch", "en - English", "en - English ( Canada )",
+                           "es - español", "fr - français", "it - italiano", "pl - polski",
+                           "pt - português", "ru - русский", "uk - українська"}));
     EXPECT_EQ(window->GetExistingLanguage(), "de");
-    EXPECT_EQ(window->GetActiveLanguage(), "en-ca");
-    EXPECT_EQ(ui.cbLanguageLocale->currentText(), "en - English ( Canada )");
+    EXPECT_EQ(window->GetActiveLanguage(), "nl-be");
+    EXPECT_EQ(ui.cbLanguageLocale->currentText(), "nl - Nederlands ( België )");
     EXPECT_GT(ui.cbLanguageLocale->count(), 100);
 
     EXPECT_EQ(Column(*window, 1),
@@ -146,13 +155,13 @@ TEST_F(EditorTest, ALanguageChoiceReloadsUntilTheFirstEditOnlyLoadAfterIt) {
 
     ASSERT_TRUE(window->Model().setData(window->Model().index(1, 1), "Feuilleter"));
     EXPECT_TRUE(window->Dirty());
-    Choose(ui.cbLanguageLocale, "pt");
+    Choose(ui.cbLanguageLocale, "sv");
     Choose(ui.cbExistingLanguageLocale, "fr");
     EXPECT_EQ(Column(*window, 1), (QStringList{"[TfmMain]", "Feuilleter"})) << "edits kept";
 
     ui.btLoad->click();
     EXPECT_EQ(Column(*window, 1), (QStringList{"[TfmMain]", " Parcourir"}))
-        << "Load discards the edits: pt has no file, so fr is shown";
+        << "Load discards the edits: sv has no file, so fr is shown";
     EXPECT_TRUE(window->Dirty()) << "stays set while the window lives";
     Choose(ui.cbExistingLanguageLocale, "de");
     EXPECT_EQ(Column(*window, 1), (QStringList{"[TfmMain]", " Parcourir"}));
@@ -181,7 +190,7 @@ TEST_F(EditorTest, SaveWritesTheGridUnderTheActiveLanguageAndAsksBeforeSending) 
     ASSERT_TRUE(window->Model().setData(window->Model().index(5, 1), "Browse it"));
     window->ui().btSave->click();
 
-    EXPECT_EQ(Read(folder.Path() + "en-ca.lng"),
+    EXPECT_EQ(Read(folder.Path() + "nl-be.lng"),
               QByteArray("\xEF\xBB\xBF[credits]\r\n1 = Translator name\r\n[TfmSelfTranslate]\r\n"
                          "32010 = Speichern\r\n[TfmMain]\r\n10003 =Browse it\r\n"));
     EXPECT_EQ(Read(folder.Path() + "de.lng"), kGerman);
@@ -201,8 +210,8 @@ TEST_F(EditorTest, AFolderThatCannotBeWrittenGivesTheMessageThenTheSaveDialog) {
     ASSERT_EQ(desktop.Boxes.size(), 1u);
     EXPECT_EQ(desktop.Boxes[0].Icon, TMessageIcon::Error);
     EXPECT_EQ(desktop.Boxes[0].Text,
-              CouldNotSaveText + "\n" + missing + "en-ca.lng: No such file or directory");
-    EXPECT_EQ(desktop.Asked, std::vector<QString>{SaveLanguageFileTitle + "|" + missing + "en-ca.lng"});
+              CouldNotSaveText + "\n" + missing + "nl-be.lng: No such file or directory");
+    EXPECT_EQ(desktop.Asked, std::vector<QString>{SaveLanguageFileTitle + "|" + missing + "nl-be.lng"});
     EXPECT_NE(window->result(), QDialog::Accepted) << "cancelled: the editor stays open";
 
     desktop.SaveNames = {folder.Path() + "chosen.lng"};
@@ -212,7 +221,7 @@ TEST_F(EditorTest, AFolderThatCannotBeWrittenGivesTheMessageThenTheSaveDialog) {
 }
 
 TEST_F(EditorTest, NothingIsSavedUntilALanguageIsChosen) {
-    engine.SetLanguage("es");  // no translation: the existing-language list selects nothing
+    engine.SetLanguage("fi");  // no translation: the existing-language list selects nothing
     auto window = Open();
     Ui::TfmSelfTranslate& ui = window->ui();
     ui.rbEditExistingTranslation->setChecked(true);
@@ -227,7 +236,7 @@ TEST_F(EditorTest, NothingIsSavedUntilALanguageIsChosen) {
     EXPECT_NE(window->result(), QDialog::Accepted);
 
     ui.rbCreateNewTranslation->setChecked(true);
-    EXPECT_EQ(window->GetActiveLanguage(), "en-ca");
+    EXPECT_EQ(window->GetActiveLanguage(), "nl-be");
     EXPECT_TRUE(ui.btSave->isEnabled());
 
     // Neither language has a translation, so the grid is empty: nothing is written, the Save
@@ -235,13 +244,13 @@ TEST_F(EditorTest, NothingIsSavedUntilALanguageIsChosen) {
     ASSERT_EQ(window->Model().rowCount(), 0);
     window->btSaveClick();
     EXPECT_TRUE(desktop.Boxes.empty());
-    EXPECT_EQ(desktop.Asked, std::vector<QString>{SaveLanguageFileTitle + "|" + folder.Path() + "en-ca.lng"});
-    EXPECT_FALSE(QFileInfo::exists(folder.Path() + "en-ca.lng"));
+    EXPECT_EQ(desktop.Asked, std::vector<QString>{SaveLanguageFileTitle + "|" + folder.Path() + "nl-be.lng"});
+    EXPECT_FALSE(QFileInfo::exists(folder.Path() + "nl-be.lng"));
     EXPECT_NE(window->result(), QDialog::Accepted);
 }
 
 TEST_F(EditorTest, ShowSelfTranslateReturnsTheSavedLanguageElseTheOneGiven) {
-    folder.Write("en-ca.lng", "[TfmMain]\r\n10003 = Browse\r\n");
+    folder.Write("nl-be.lng", "[TfmMain]\r\n10003 = Browse\r\n");
     struct Case {
         const char* current;
         bool save;
@@ -249,8 +258,8 @@ TEST_F(EditorTest, ShowSelfTranslateReturnsTheSavedLanguageElseTheOneGiven) {
         const char* expected;
     };
     const Case cases[] = {
-        {"en-ca", true, true, "en-ca"},  // the user's own language: "Edit Existing"
-        {"de", true, false, "en-ca"},    // a new translation for the user's language
+        {"nl-be", true, true, "nl-be"},  // the user's own language: "Edit Existing"
+        {"de", true, false, "nl-be"},    // a new translation for the user's language
         {"de", false, false, "de"},      // closed without saving
     };
     for (const Case& c : cases) {
@@ -444,9 +453,9 @@ TEST_F(UploadTest, TheEditorSendsTheSavedFileWhenTheUserAgrees) {
     ASSERT_EQ(server.Requests().size(), 1u);
     const std::vector<FormPart> parts = Parts(server.Requests()[0]);
     ASSERT_EQ(parts.size(), 4u);
-    EXPECT_EQ(parts[2].Content, "en-ca");
-    EXPECT_TRUE(parts[3].Headers.contains("filename=\"en-ca.lng\""));
-    EXPECT_EQ(parts[3].Content, Read(folder.Path() + "en-ca.lng"));
+    EXPECT_EQ(parts[2].Content, "nl-be");
+    EXPECT_TRUE(parts[3].Headers.contains("filename=\"nl-be.lng\""));
+    EXPECT_EQ(parts[3].Content, Read(folder.Path() + "nl-be.lng"));
     EXPECT_EQ(window->result(), QDialog::Accepted);
 }
 

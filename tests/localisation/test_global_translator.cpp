@@ -22,7 +22,7 @@ TEST(GlobalTranslator, OneEngineWhoseDataFolderIsListedOnceIgnoringCase) {
     TVarmothTranslator& engine = GetTranslator();
     EXPECT_EQ(&GetTranslator(), &engine);
     EXPECT_EQ(engine.PathList(), QStringList{executableFolder});
-    EXPECT_EQ(engine.Language(), "default") << "no language file beside the test";
+    EXPECT_EQ(engine.Language(), "default") << "the C locale has no translation";
 
     EXPECT_EQ(&GetTranslatorWithPath("/home/someone/.config/Tarnwickel/Brovane"), &engine);
     GetTranslatorWithPath("/HOME/someone/.config/tarnwickel/brovane/");

@@ -81,7 +81,7 @@ TEST_F(LoadingTranslation, ChoosesTheTargetThenTheBaseThenKeepsTheRows) {
         // A new language with a file: its lines, described by the base.
         {"de", "fr", {"[A]", "1 = Un"}, {"<header>", " Eins"}},
         // A new language without a file: the base's lines, described by themselves.
-        {"de", "pt", {"[A]", "1 = Eins", "2 = Zwei"}, {"<header>", " Eins", " Zwei"}},
+        {"de", "sv", {"[A]", "1 = Eins", "2 = Zwei"}, {"<header>", " Eins", " Zwei"}},
         // An empty file fills nothing, so the base is shown.
         {"fr", "it", {"[A]", "1 = Un"}, {"<header>", " Un"}},
         // Empty codes stand for the current language.
@@ -99,7 +99,7 @@ TEST_F(LoadingTranslation, ChoosesTheTargetThenTheBaseThenKeepsTheRows) {
 TEST_F(LoadingTranslation, NeitherLanguageWithATranslationKeepsTheRowsDescribingThemAnew) {
     LoadTranslation(engine, "fr", "de", rows);
     EXPECT_EQ(Descriptions(rows), (std::vector<QString>{"<header>", " Un", " Zwei"}));
-    LoadTranslation(engine, "pt", "es", rows);
+    LoadTranslation(engine, "sv", "fi", rows);
     EXPECT_EQ(SavedLines(rows), (QStringList{"[A]", "1 = Eins", "2 = Zwei"}));
     EXPECT_EQ(Descriptions(rows), (std::vector<QString>{"<header>", " Eins", " Zwei"}));
 }

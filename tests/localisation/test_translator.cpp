@@ -197,44 +197,45 @@ TEST(UnreadableLanguageFile, ErrorReachesTheCallerAndLeavesTheWindowUnregistered
     }
 }
 
+// Dutch, because no file is built in for it.
 TEST(SearchFolders, TheFirstFolderHoldingTheFileWins) {
     LanguageFolder first;
     LanguageFolder second;
     TVarmothTranslator engine("Test", kEnglishCanada);
-    EXPECT_EQ(engine.GetFileName("de"), "");
+    EXPECT_EQ(engine.GetFileName("nl"), "");
     EXPECT_EQ(engine.GetPathToWrite(), "");
 
     engine.AppendPath(first.Path());
     engine.AppendPath(second.Path());
     EXPECT_EQ(engine.GetPathToWrite(), first.Path());
-    EXPECT_EQ(engine.GetFileName("de"), second.Path() + "de.lng") << "none exists: the last";
-    EXPECT_EQ(engine.GetTranslationType("de"), tlftNotAvailable);
-    EXPECT_FALSE(engine.IsTranslationAvailable("de"));
+    EXPECT_EQ(engine.GetFileName("nl"), second.Path() + "nl.lng") << "none exists: the last";
+    EXPECT_EQ(engine.GetTranslationType("nl"), tlftNotAvailable);
+    EXPECT_FALSE(engine.IsTranslationAvailable("nl"));
 
-    second.Write("de.lng", "[A]\n1 = zwei\n");
-    EXPECT_EQ(engine.GetFileName("de"), second.Path() + "de.lng");
-    EXPECT_EQ(engine.GetTranslationType("de"), tlftFile);
-    EXPECT_TRUE(engine.IsTranslationAvailable("de"));
+    second.Write("nl.lng", "[A]\n1 = zwei\n");
+    EXPECT_EQ(engine.GetFileName("nl"), second.Path() + "nl.lng");
+    EXPECT_EQ(engine.GetTranslationType("nl"), tlftFile);
+    EXPECT_TRUE(engine.IsTranslationAvailable("nl"));
 
-    first.Write("de.lng", "[A]\n1 = eins\n");
-    EXPECT_EQ(engine.GetFileName("de"), first.Path() + "de.lng");
-    engine.SetLanguage("de");
+    first.Write("nl.lng", "[A]\n1 = eins\n");
+    EXPECT_EQ(engine.GetFileName("nl"), first.Path() + "nl.lng");
+    engine.SetLanguage("nl");
     RecordingWindow window("A");
     engine.Translate(&window);
     EXPECT_EQ(window.calls, (std::vector<std::string>{"1=eins", "post"}));
     engine.RemoveForm(&window);
 
-    EXPECT_EQ(engine.GetFileName("", ""), first.Path() + "de.lng") << "empty: current language";
+    EXPECT_EQ(engine.GetFileName("", ""), first.Path() + "nl.lng") << "empty: current language";
     EXPECT_EQ(engine.GetFileName("fr", "/nowhere"), "/nowhere/fr.lng");
     EXPECT_EQ(engine.GetFileName("fr", "/nowhere/"), "/nowhere/fr.lng");
 }
 
 TEST(SearchFolders, AFolderNamedLikeALanguageFileIsNoFile) {
     LanguageFolder folder;
-    ASSERT_TRUE(QDir(folder.Path()).mkdir("de.lng"));
+    ASSERT_TRUE(QDir(folder.Path()).mkdir("nl.lng"));
     TVarmothTranslator engine("Test", kEnglishCanada);
     engine.AppendPath(folder.Path());
-    EXPECT_EQ(engine.GetTranslationType("de"), tlftNotAvailable);
+    EXPECT_EQ(engine.GetTranslationType("nl"), tlftNotAvailable);
 }
 
 TEST(SearchFolders, FoldersAreListedOnceIgnoringCase) {
@@ -255,45 +256,41 @@ struct StartUpCase {
     const char* expected;
 };
 
+// Languages without a built-in file, so that only the folder's files count.
+const QLocale kDutchBelgium(QLocale::Dutch, QLocale::Belgium);
+
 TEST(StartUpLanguage, InstallerLocaleThenUserLocaleThenDefault) {
-    const QLocale frenchCanada(QLocale::French, QLocale::Canada);
+    const QLocale swedishFinland(QLocale::Swedish, QLocale::Finland);
+    const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
     const std::vector<StartUpCase> cases = {
-        {"user's language when the country has no file",
-         std::nullopt,
-         kEnglishCanada,
-         {"en"},
-         "en"},
+        {"user's language when the country has no file", std::nullopt, kDutchBelgium, {"nl"}, "nl"},
         {"user's language and country first",
          std::nullopt,
-         kEnglishCanada,
-         {"en", "en-ca"},
-         "en-ca"},
+         kDutchBelgium,
+         {"nl", "nl-be"},
+         "nl-be"},
         {"installer's language before the user's",
-         frenchCanada,
-         kEnglishCanada,
-         {"en", "fr"},
-         "fr"},
+         swedishFinland,
+         kDutchBelgium,
+         {"nl", "sv"},
+         "sv"},
         {"installer's language and country first",
-         frenchCanada,
-         kEnglishCanada,
-         {"en", "fr", "fr-ca"},
-         "fr-ca"},
+         swedishFinland,
+         kDutchBelgium,
+         {"nl", "sv", "sv-fi"},
+         "sv-fi"},
         {"installer's language without a file",
-         QLocale(QLocale::Italian, QLocale::Italy),
-         QLocale(QLocale::German, QLocale::Germany),
-         {"de"},
-         "de"},
-        {"installer's locale unknown to the system",
-         QLocale::c(),
-         QLocale(QLocale::German, QLocale::Germany),
-         {"de", "default"},
-         "de"},
+         QLocale(QLocale::Danish, QLocale::Denmark),
+         czech,
+         {"cs"},
+         "cs"},
+        {"installer's locale unknown to the system", QLocale::c(), czech, {"cs", "default"}, "cs"},
         {"Brazilian Portuguese",
          std::nullopt,
          QLocale(QLocale::Portuguese, QLocale::Brazil),
          {"pt", "en"},
          "pt"},
-        {"nothing available", frenchCanada, kEnglishCanada, {"de"}, "default"},
+        {"nothing available", swedishFinland, kDutchBelgium, {"cs"}, "default"},
     };
     for (const StartUpCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,13 +309,13 @@ TEST(StartUpLanguage, InstallerLocaleThenUserLocaleThenDefault) {
 
 TEST(StartUpLanguage, WithoutASourceTheUsersLocaleDecides) {
     LanguageFolder folder;
-    folder.Write("en.lng", "[A]\n1 = x\n");
-    TVarmothTranslator engine("Test", kEnglishCanada);
+    folder.Write("nl.lng", "[A]\n1 = x\n");
+    TVarmothTranslator engine("Test", kDutchBelgium);
     engine.AppendPath(folder.Path());
-    EXPECT_EQ(engine.GetInstallerLocale(), kEnglishCanada);
-    EXPECT_EQ(engine.GetDefaultAvailableLanguage(), "en");
-    EXPECT_EQ(engine.GetDefaultLanguage(), "en-ca");
-    EXPECT_EQ(engine.GetDefaultCountry(), "ca");
+    EXPECT_EQ(engine.GetInstallerLocale(), kDutchBelgium);
+    EXPECT_EQ(engine.GetDefaultAvailableLanguage(), "nl");
+    EXPECT_EQ(engine.GetDefaultLanguage(), "nl-be");
+    EXPECT_EQ(engine.GetDefaultCountry(), "be");
 }
 
 struct LocaleCase {

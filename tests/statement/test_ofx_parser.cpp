@@ -161,13 +161,25 @@ TEST(OFXStrToDate, ReadsDateTimesAndRejectsInvalidOnes) {
     }
 }
 
-TEST(UnescapeAmp, DecodesOnlyTheAmpersandEntity) {
+TEST(UnescapeAmp, DecodesEntitiesAndCharacterReferences) {
     const std::pair<const char*, const char*> cases[] = {
         {"Example Bank &amp; Trust", "Example Bank & Trust"},
         {"A&AMP;B&Amp;C", "A&B&C"},
-        {"&amp;amp;", "&amp;"},
-        {"&lt;b&gt; &quot; &#38;", "&lt;b&gt; &quot; &#38;"},
+        {"&lt;Nord&gt; &quot;Jan&quot; &apos;s", "<Nord> \"Jan\" 's"},
+        {"&LT;&Gt;&QUOT;&APOS;", "<>\"'"},
+        {"Caf&#233; &#38; Bar", "Caf\u00e9 & Bar"},
+        {"Caf&#xE9;&#XE9;&#x00e9;", "Caf\u00e9\u00e9\u00e9"},
+        {"&#x1F600;", "\U0001F600"},
+        // Decoded once: the "&" that an entity gives starts nothing.
+        {"&amp;amp; &amp;#233;", "&amp; &#233;"},
+        // Anything else stays as written.
         {"&amp", "&amp"},
+        {"&nbsp; &eacute; &; &#; &#x; &#12a; &#-5; &#+5; &# 5;",
+         "&nbsp; &eacute; &; &#; &#x; &#12a; &#-5; &#+5; &# 5;"},
+        {"&#0; &#xD800; &#x110000; &#99999999999999999999;",
+         "&#0; &#xD800; &#x110000; &#99999999999999999999;"},
+        {"AT&T & Co", "AT&T & Co"},
+        {"&&amp;;", "&&;"},
         {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(UnescapeAmp(in), out) << in;
@@ -448,7 +460,7 @@ two lines</MEMO></STMTTRN>
 </STMTRS>)";
     ASSERT_EQ(Read(text), 4);
     const TParsedTransaction& a = *records[0];
-    EXPECT_EQ(a.Payee(), "A & B &lt;C&gt;");
+    EXPECT_EQ(a.Payee(), "A & B <C>");
     EXPECT_EQ(a.Memo(), "Broken overtwo lines");
     for (TDate d : {a.Date(), a.InitiatedDate(), a.SettleDate(), a.TradeDate()})
         EXPECT_DOUBLE_EQ(d, DateTime(2017, 3, 1));
@@ -715,33 +727,28 @@ TEST_F(OFXReader, EmptyTagNamesMatchNothing) {
 
 TEST_F(OFXReader, EndOfInputEndsTheReadWhereverItFalls) {
     const std::string start = std::string(kHeader) + "<STMTRS><STMTTRN><TRNAMT>7";
-    struct Case {
-        const char* tail;
-        int transactions;
+    // A transaction still open at the end of the file is completed wherever the file ends.
+    const char* const tails[] = {
+        "",
+        "</STMTTRN",   // an unclosed tag is never processed
+        "</STMTTRN>",  // a tag without value still is
+        "<",
+        "<NAME>x>y",
+        "<<<<",
+        ">>>>",
+        "</STMTTRN><STMTRS>",  // a statement opened inside a statement at the very end
+        "</STMTTRN></STMTRS>\n\n\n",
+        "</STMTTRN>\n</STMTRS>\n<STMTRS><BANKACCTFROM><ACCTID>unclosed",
     };
-    const Case cases[] = {
-        {"", 0},            // a transaction cut off by the end of the file is not completed
-        {"</STMTTRN", 0},   // an unclosed tag is never processed
-        {"</STMTTRN>", 1},  // a tag without value still is
-        {"<", 0},
-        {"<NAME>x>y", 0},
-        {"<<<<", 0},
-        {">>>>", 0},
-        {"</STMTTRN><STMTRS>", 1},  // a statement opened inside a statement at the very end
-        {"</STMTTRN></STMTRS>\n\n\n", 1},
-        {"</STMTTRN>\n</STMTRS>\n<STMTRS><BANKACCTFROM><ACCTID>unclosed", 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tail);
+    for (const char* tail : tails) {
+        SCOPED_TRACE(tail);
         TearDown();
         modes.clear();
-        EXPECT_EQ(Read(start + c.tail), c.transactions);
+        EXPECT_EQ(Read(start + tail), 1);
         EXPECT_EQ(modes.back(), 2);
-        ASSERT_EQ(records.size(), static_cast<std::size_t>(c.transactions));
-        if (!records.empty()) {
-            EXPECT_DOUBLE_EQ(records[0]->AmountIn(), 7);
-        }
-        EXPECT_EQ(ParsedAccountList().size(), records.size());
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_DOUBLE_EQ(records[0]->AmountIn(), 7);
+        EXPECT_EQ(ParsedAccountList().size(), 1u);
     }
     for (const char* text : {"<OFX>", "<OFX>>", "<OFX><", "<OFX>no tags at all", "\n\n<OFX>\n\n"}) {
         SCOPED_TRACE(text);

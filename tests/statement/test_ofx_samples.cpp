@@ -1,4 +1,5 @@
-// Real-world OFX-family files: each reads without error, and spot checks of their values.
+// Real-world OFX-family files: each reads without error, and spot checks of their values. The same
+// behaviours are shown by small files of our own in test_ofx_files.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,51 +11,24 @@
 #include <vector>
 
 #include "statement/DateSerial.h"
-#include "statement/FormatSettings.h"
-#include "statement/OFXParser.h"
-#include "statement/ParsedTransaction.h"
-#include "statement/ParserHelper.h"
-#include "statement/TextDecoding.h"
+#include "tests/statement/OfxFileRead.h"
 #include "tests/support/Dates.h"
+#include "tests/support/Samples.h"
 
 namespace {
 
 const std::filesystem::path kSamples = BROVANE_SAMPLES_DIR;
 
-class OFXSamples : public ::testing::Test {
+class OFXSamples : public OfxFileTest {
 protected:
-    void SetUp() override { DefaultFormatSettings().DecimalSeparator = "."; }
-    void TearDown() override {
-        records.clear();
-        ShutdownStatementModel();
+    void SetUp() override {
+        BROVANE_SKIP_WITHOUT_SAMPLES();
+        OfxFileTest::SetUp();
     }
 
-    // Reads a sample as a load does: through the dispatcher, or straight through the OFX reader
-    // for names that the dispatcher does not send there.
     int Read(const std::string& relative, bool direct = false) {
-        const std::string path = (kSamples / relative).string();
-        const TextLines lines = TextLines::FromFile(path);
-        TearDown();
-        modes.clear();
-        const TLoadCallback load = [this](int mode, int) {
-            modes.push_back(mode);
-            return true;
-        };
-        const TImportItemCallback view = [this](std::unique_ptr<TParsedTransaction> t) {
-            records.push_back(std::move(t));
-        };
-        if (direct) return TOFXParser::ParseStrings(lines, path, load, view);
-        return ParseStringsByExtension(lines, path, load, view, {}, {}, {}, "m/d/y", "");
+        return ReadPath(kSamples / relative, direct);
     }
-
-    std::map<std::string, int> Actions() const {
-        std::map<std::string, int> actions;
-        for (const auto& r : records) ++actions[std::string(r->InvestmentAction())];
-        return actions;
-    }
-
-    std::vector<std::unique_ptr<TParsedTransaction>> records;
-    std::vector<int> modes;
 };
 
 TEST_F(OFXSamples, EveryOFXFamilyFileReads) {
@@ -66,20 +40,8 @@ TEST_F(OFXSamples, EveryOFXFamilyFileReads) {
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (std::find(family.begin(), family.end(), extension) == family.end()) continue;
-        const std::string relative = std::filesystem::relative(entry.path(), kSamples).string();
-        SCOPED_TRACE(relative);
         ++files;
-        const bool direct = extension == ".sgml" || extension == ".xml";
-        int count = -1;
-        EXPECT_NO_THROW(count = Read(relative, direct));
-        EXPECT_EQ(count, static_cast<int>(records.size()));
-        ASSERT_GE(modes.size(), 2u);
-        EXPECT_EQ(modes.front(), 0);
-        EXPECT_EQ(modes.back(), 2);
-        for (const auto& r : records) {
-            EXPECT_NE(r->Account(), nullptr);
-            EXPECT_EQ(r->FileName(), entry.path().filename().string());
-        }
+        ExpectReads(entry.path(), extension == ".sgml" || extension == ".xml");
     }
     EXPECT_GE(files, 9);
 }

@@ -2,11 +2,16 @@
 // transactions under the writer's options, values that must not break the markup, payee
 // cleaning, and whole statements read back by the OFX reader.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,8 @@
 #include "statement/ParsedTransaction.h"
 #include "statement/ParserCommons.h"
 #include "statement/TextDecoding.h"
+#include "statement/TextPrimitives.h"
+#include "tests/support/RegionalSettings.h"
 
 namespace {
 
@@ -34,13 +41,25 @@ TDate FixedNow() {
     return DateTime(2024, 6, 15, 10, 0, 0);
 }
 
-// Sets the local zone for the process (POSIX form: the offset is counted west of UTC).
-void SetZone(const char* tz) {
-    setenv("TZ", tz, 1);
+// The local zone's offset from UTC that the writer sees, in seconds; no value: unknown.
+std::optional<long> zoneOffset = -5 * 3600;
+
+std::optional<long> ZoneOffset() {
+    return zoneOffset;
+}
+
+// Sets the system's local zone for the process (POSIX form: the offset is counted west of UTC).
+void SetSystemZone(const char* tz) {
+    if (tz != nullptr)
+        setenv("TZ", tz, 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
-// Every writer option back to its value at program start.
+// Every writer option back to its value at program start, and the writer's surroundings those
+// of the tests: a fixed clock, a zone five hours west of UTC and a user whose decimal separator
+// is ",".
 void ResetOptions() {
     std::vector<std::string> names;
     TOFXParser::FillOFXVersions(names);
@@ -63,25 +82,26 @@ void ResetOptions() {
     TOFXParser::SetDeterministicReference(false);
     TOFXParser::SetPayeeMemoDuplicate(true);
     TOFXParser::MakeSplitTransactionsSeparate(true);
+    TOFXParser::SetClock(&FixedNow);
+    zoneOffset = -5 * 3600;
+    TOFXParser::SetUTCOffset(&ZoneOffset);
+    TOFXParser::SetFormatSettings(test_support::GermanSettings());
 }
 
 class OFXWriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetOptions();
-        TDateHelper::SetClock(&FixedNow);
-        SetZone("XXX5");  // UTC-5, no daylight saving time
-        // Amounts must not follow the user's decimal comma.
-        DefaultFormatSettings().DecimalSeparator = ",";
-        DefaultFormatSettings().ThousandSeparator = ".";
+        // Numbers must not follow the user's decimal comma.
+        DefaultFormatSettings() = test_support::GermanSettings();
     }
     void TearDown() override {
         records.clear();
         ShutdownStatementModel();
-        TDateHelper::SetClock(nullptr);
+        TOFXParser::SetClock(nullptr);
+        TOFXParser::SetUTCOffset(nullptr);
+        TOFXParser::SetFormatSettings(std::nullopt);
         DefaultFormatSettings() = FormatSettings{};
-        unsetenv("TZ");
-        tzset();
     }
 
     TParsedAccount& Bank() {
@@ -156,6 +176,8 @@ TEST_F(OFXWriterTest, DatesFollowTheTargetAndZone) {
     const Case cases[] = {
         {otRegularOFX, d, "", "20170308093005.000[-5]"},
         {otRegularOFX, d, "YYYYMMDD", "20170308[-5]"},
+        // A mask's "/" and ":" are the user's date and time separators.
+        {otRegularOFX, d, "DD/MM/YYYY HH:NN", "08.03.2017 09:30[-5]"},
         {otPeachTree, d, "", "20170308"},
         {otPeachTree, d, "YYYYMMDDHHNN", "20170308"},
         {otMSMoney99, d, "", "20170308093005"},
@@ -179,23 +201,48 @@ TEST_F(OFXWriterTest, DatesFollowTheTargetAndZone) {
 
 TEST_F(OFXWriterTest, ZoneSuffixIsWholeHoursOfThePresentOffset) {
     struct Case {
-        const char* tz;
+        std::optional<long> seconds;
         const char* expected;
     };
     const Case cases[] = {
-        {"XXX0", "[0]"},
-        {"XXX-1", "[1]"},
-        {"XXX-5:30", "[5]"},
-        {"XXX3:30", "[-3]"},
+        {0, "[0]"},
+        {3600, "[1]"},
+        {5 * 3600 + 1800, "[5]"},
+        {-(3 * 3600 + 1800), "[-3]"},
         // Beyond twelve hours the suffix stays at 12.
-        {"XXX-14", "[12]"},
+        {14 * 3600, "[12]"},
+        {-13 * 3600, "[-12]"},
+        {std::nullopt, "[0]"},
     };
     const TDate d = DateTime(2017, 3, 8);
     for (const Case& c : cases) {
-        SetZone(c.tz);
+        zoneOffset = c.seconds;
         EXPECT_EQ(TOFXParser::OFXDateToStr(d), std::string("20170308000000.000") + c.expected)
-            << c.tz;
+            << c.expected;
     }
+
+    // Without a source of its own the writer asks the system.
+    TOFXParser::SetUTCOffset(nullptr);
+    const char* tz = std::getenv("TZ");
+    const std::optional<std::string> formerZone =
+        tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
+    SetSystemZone("XXX-1");
+    EXPECT_EQ(TOFXParser::OFXDateToStr(d), "20170308000000.000[1]");
+    SetSystemZone("XXX5:30");
+    EXPECT_EQ(TOFXParser::OFXDateToStr(d), "20170308000000.000[-5]");
+    SetSystemZone(formerZone ? formerZone->c_str() : nullptr);
+}
+
+TEST_F(OFXWriterTest, SurroundingsFallBackToTheProcessWideOnes) {
+    TOFXParser::SetFormatSettings(test_support::EnglishSettings());
+    EXPECT_EQ(TOFXParser::OFXDateToStr(0, "DD/MM/YYYY"), "15/06/2024[-5]");
+    TOFXParser::SetFormatSettings(std::nullopt);
+    EXPECT_EQ(TOFXParser::OFXDateToStr(0, "DD/MM/YYYY"), "15.06.2024[-5]");
+
+    TOFXParser::SetClock(nullptr);
+    TDateHelper::SetClock([] { return DateTime(2020, 1, 2, 3, 4, 5); });
+    EXPECT_EQ(TOFXParser::OFXDateToStr(0), "20200102030405.000[-5]");
+    TDateHelper::SetClock(nullptr);
 }
 
 TEST_F(OFXWriterTest, HeaderBlock) {
@@ -402,6 +449,48 @@ TEST_F(OFXWriterTest, BankTransactionLines) {
                                  "<MEMO>weekly", "</STMTTRN>"}));
 }
 
+// A check without payee or memo, as each target gets it.
+TEST_F(OFXWriterTest, CheckBlockByTarget) {
+    struct Case {
+        int ofxTarget;
+        int qfxTarget;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {otRegularOFX,
+         -3,
+         {"<STMTTRN>", "<TRNTYPE>CHECK", "<DTPOSTED>20170308093000.000[-5]", "<TRNAMT>-20.00",
+          "<FITID>F1", "<CHECKNUM>1001", "<NAME>CHECK 1001", "</STMTTRN>"}},
+        {otXero,
+         -3,
+         {"<STMTTRN>", "<TRNTYPE>DEBIT", "<DTPOSTED>20170308093000.000[-5]", "<TRNAMT>-20.00",
+          "<FITID>F1", "<CHECKNUM>1001", "<NAME>CHECK 1001", "</STMTTRN>"}},
+        {otPeachTree,
+         -3,
+         {"<STMTTRN>", "<TRNTYPE>CHECK", "<DTPOSTED>20170308", "<TRNAMT>-20.00", "<FITID>F1",
+          "<CHECKNUM>1001", "<NAME>CHECK 1001", "</STMTTRN>"}},
+        {otMSMoney99,
+         -3,
+         {"<STMTTRN>", "<TRNTYPE>CHECK", "<DTPOSTED>20170308093000", "<TRNAMT>-20.00", "<FITID>F1",
+          "<CHECKNUM>1001", "<NAME>CHECK 1001", "</STMTTRN>"}},
+        {otDominioContabil,
+         -3,
+         {"<STMTTRN>", "<TRNTYPE>CHECK", "<DTPOSTED>20170308093000[-5]", "<TRNAMT>-20.00",
+          "<FITID>F1", "<CHECKNUM>201703083", "<NAME>CHECK 1001", "</STMTTRN>"}},
+        {otRegularOFX,
+         qfQuicken2017,
+         {"<STMTTRN>", "<TRNTYPE>CHECK", "<DTPOSTED>20170308093000.000[-5]", "<TRNAMT>-20.00",
+          "<FITID>F1", "<CHECKNUM>1001", "<NAME>CHECK 1001", "</STMTTRN>"}},
+    };
+    for (const Case& c : cases) {
+        TOFXParser::SetOFXVersion(c.ofxTarget);
+        TOFXParser::SetQFXVersion(c.qfxTarget);
+        TParsedTransaction& t = Record(Bank(), -20, "", "", "1001");
+        t.SetRow(3);
+        EXPECT_EQ(Written(t), c.expected) << c.ofxTarget << "/" << c.qfxTarget;
+    }
+}
+
 TEST_F(OFXWriterTest, TransactionTypePayeeMemoAndCheck) {
     struct Case {
         const char* name;
@@ -458,6 +547,11 @@ TEST_F(OFXWriterTest, TransactionTypePayeeMemoAndCheck) {
          "Tom   bJerry/bLtd", "a b", "(none)"},
         {"accents under Western", false, -5, "Café Łódź", "Straße 1", "", none, "DEBIT",
          "Cafe Lodz", "Stra?e 1", "(none)"},
+        {"typography under Western", false, -5, "Joe’s – “Diner”", "Open… 24/7", "", none, "DEBIT",
+         "Joe's - \"Diner\"", "Open... 24/7", "(none)"},
+        // The payee's limit holds after an ellipsis became three dots.
+        {"ellipsis at the limit", false, -5, "abcdefghijklmnopqrstuvwxyz01234…", "m", "", none,
+         "DEBIT", "abcdefghijklmnopqrstuvwxyz01234.", "m", "(none)"},
         {"accents under UTF8", false, -5, "Café Łódź", "Straße 1", "",
          [] { TOFXParser::SetEncoding("UTF8"); }, "DEBIT", "Café Łódź", "Straße 1", "(none)"},
         {"control characters", false, -5, "a\tb", "x\ny", "", none, "DEBIT", "a b", "x y",
@@ -496,6 +590,11 @@ TEST_F(OFXWriterTest, TransactionIds) {
     t.SetReference("A&B<1>");
     EXPECT_EQ(TagOf(Written(t), "FITID"), "A&amp;B&lt;1&gt;");
 
+    // A reference of blanks counts as none: the transaction still gets its FITID.
+    t.SetReference("  ");
+    EXPECT_EQ(TagOf(Written(t), "FITID").substr(0, 18), "R20240615100000000");
+    t.SetReference("A&B<1>");
+
     TOFXParser::SetGenerateUniqueReference(true);
     const std::string first = TagOf(Written(t), "FITID");
     const std::string second = TagOf(Written(t), "FITID");
@@ -507,12 +606,12 @@ TEST_F(OFXWriterTest, TransactionIds) {
     EXPECT_EQ(fixed, "R" + FnvHashAsText("20170308093000.000[-5]-20.00CORNER SHOP"));
     EXPECT_EQ(TagOf(Written(t), "FITID"), fixed);
     // The date text carries the present zone offset, and so does the id.
-    SetZone("XXX-1");
+    zoneOffset = 3600;
     EXPECT_NE(TagOf(Written(t), "FITID"), fixed);
 
     TOFXParser::SetGenerateUniqueReference(false);
     t.SetReference("");
-    SetZone("XXX5");
+    zoneOffset = -5 * 3600;
     EXPECT_EQ(TagOf(Written(t), "FITID"), fixed);
 }
 
@@ -729,9 +828,23 @@ TEST(OFXWriterTexts, NormalizeASCIIAndActions) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Café", "Cafe"},         {"ÀÉÎÕÜÇÑÝÿ", "AEIOUCNYy"}, {"Łódź Đ", "Lodz D"},
-        {"Straße Æ", "Stra?e ?"}, {"5€ ©", "5? ?"},           {"e\xcc\x81", "e"},
-        {"日本", "??"},           {"a\tb\x01", "a b "},       {"\xff", "?"},
+        {"Café", "Cafe"},
+        {"ÀÉÎÕÜÇÑÝÿ", "AEIOUCNYy"},
+        {"Łódź Đ", "Lodz D"},
+        {"Straße Æ", "Stra?e ?"},
+        {"5€ ©", "5? ?"},
+        {"e\xcc\x81", "e"},
+        {"日本", "??"},
+        {"a\tb\x01", "a b "},
+        {"\xff", "?"},
+        // Typographic marks become their ASCII look-alikes.
+        {"Joe’s – €5", "Joe's - ?5"},
+        {"“Quoted” ‘single’ «angle» ‹one›", "\"Quoted\" 'single' \"angle\" 'one'"},
+        {"Wait…", "Wait..."},
+        {"a\u00a0b\u2009c\u202fd", "a b c d"},
+        {"em—en–bar―minus−soft\u00adhy‐phen", "em-en-bar-minus-soft-hy-phen"},
+        {"„low‚ 5′ 6″", "\"low' 5' 6\""},
+        {"√ ‰ • ™", "? ? ? ?"},
     };
     for (const Case& c : cases) EXPECT_EQ(TOFXParser::NormalizeASCII(c.text), c.expected);
     TOFXParser::SetEncoding("Polish");
@@ -772,21 +885,47 @@ TEST(OFXWriterTexts, OptionsAndTargetLists) {
 // ---------------------------------------------------------------------------------------------
 // Whole statements read back by the OFX reader.
 
-// Run with and without closing tags on every value.
-class OFXRoundTrip : public OFXWriterTest, public ::testing::WithParamInterface<bool> {
+// The statement's lines as the bytes of a file in the encoding that its header names: ASCII for
+// "Western" (whose texts are ASCII already), UTF-8 for "UTF8", Windows-1252 for "Polish" (texts
+// here hold no character outside Latin-1).
+std::string FileBytes(const Lines& lines, const std::string& encoding) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    if (encoding == "UTF8") return text;
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = text::NextCodePoint(text, i);
+        EXPECT_LT(cp, encoding == "Western" ? 0x80u : 0x100u) << encoding;
+        bytes.push_back(static_cast<char>(cp));
+    }
+    return bytes;
+}
+
+struct RoundTripForm {
+    bool closeAllTags;
+    const char* encoding;
+};
+
+// Written by a user whose decimal separator is ",", read back by the OFX reader.
+class OFXRoundTrip : public OFXWriterTest, public ::testing::WithParamInterface<RoundTripForm> {
 protected:
+    void SetUp() override {
+        OFXWriterTest::SetUp();
+        TOFXParser::SetCloseAllTags(GetParam().closeAllTags);
+        TOFXParser::SetEncoding(GetParam().encoding);
+    }
+
     void Read(const Lines& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
         const int count = TOFXParser::ParseStrings(
-            TextLines::FromText(text), "/tmp/out.ofx", [](int, int) { return true; },
+            TextLines::FromBytes(FileBytes(lines, GetParam().encoding)), "/tmp/out.ofx",
+            [](int, int) { return true; },
             [this](std::unique_ptr<TParsedTransaction> t) { records.push_back(std::move(t)); });
         EXPECT_EQ(count, static_cast<int>(records.size()));
     }
 };
 
 TEST_P(OFXRoundTrip, StatementOfThreeAccountsReadsBack) {
-    TOFXParser::SetCloseAllTags(GetParam());
+    const bool western = std::string(GetParam().encoding) == "Western";
     TParsedAccount& bank = Bank();
     bank.SetAccountID("12345");
     bank.SetCurrency("EUR");
@@ -805,7 +944,7 @@ TEST_P(OFXRoundTrip, StatementOfThreeAccountsReadsBack) {
     TParsedAccount& card = Card();
     card.SetAccountID("4111-0000");
     card.SetBalance(-75);
-    add(card, DateTime(2017, 3, 3), -75, "Book Store", "Novels", "", "C1");
+    add(card, DateTime(2017, 3, 3), -75, "Librería Año", "Novelas de García", "", "C1");
     add(card, DateTime(2017, 3, 4), 25.4, "Refund Desk", "Returned novel", "", "C2");
     auto* broker = new TParsedAccount("out.ofx");
     broker->SetAccountType(4);
@@ -819,7 +958,7 @@ TEST_P(OFXRoundTrip, StatementOfThreeAccountsReadsBack) {
     trade->SetSecurityType("CUSIP");
     TParsedTransaction* dividend =
         add(*broker, DateTime(2017, 3, 7), 15, "Acme Fund", "Dividend", "", "I2");
-    RegisterSecurity("US0001", "CUSIP", "Acme Fund", "ACM");
+    RegisterSecurity("US0001", "CUSIP", "Acme & Sons Fund", "ACM");
 
     Lines file;
     TOFXParser::AddOFXHeader(file, "");
@@ -854,8 +993,11 @@ TEST_P(OFXRoundTrip, StatementOfThreeAccountsReadsBack) {
         EXPECT_EQ(out.AccountType(), in.AccountType());
         if (&in != trade) {
             // The writer turns "&" into a blank, and the reader folds runs of blanks.
-            EXPECT_EQ(out.Payee(), in.Payee());
-            EXPECT_EQ(out.Memo(), in.Memo() == "Milk & bread" ? "Milk bread" : in.Memo());
+            EXPECT_EQ(out.Payee(),
+                      in.Payee() == "Librería Año" && western ? "Libreria Ano" : in.Payee());
+            std::string memo(in.Memo() == "Milk & bread" ? "Milk bread" : in.Memo());
+            if (memo == "Novelas de García" && western) memo = "Novelas de Garcia";
+            EXPECT_EQ(out.Memo(), memo);
         }
     }
     EXPECT_EQ(records[0]->AccountID(), "12345");
@@ -874,10 +1016,92 @@ TEST_P(OFXRoundTrip, StatementOfThreeAccountsReadsBack) {
     EXPECT_DOUBLE_EQ(bought.Commission(), 4.95);
     EXPECT_EQ(bought.SecurityID(), "US0001");
     EXPECT_EQ(bought.SecurityType(), "CUSIP");
-    EXPECT_EQ(bought.SecurityName(), "Acme Fund");
+    EXPECT_EQ(bought.SecurityName(), "Acme & Sons Fund");
     EXPECT_EQ(bought.Ticker(), "ACM");
 }
 
-INSTANTIATE_TEST_SUITE_P(TagForms, OFXRoundTrip, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(
+    Forms, OFXRoundTrip,
+    ::testing::Values(RoundTripForm{false, "Western"}, RoundTripForm{true, "Western"},
+                      RoundTripForm{false, "UTF8"}, RoundTripForm{true, "UTF8"},
+                      RoundTripForm{false, "Polish"}),
+    [](const ::testing::TestParamInfo<RoundTripForm>& info) {
+        return std::string(info.param.encoding) + (info.param.closeAllTags ? "Closed" : "Open");
+    });
+
+// ---------------------------------------------------------------------------------------------
+// A bank statement as written, read by ofxdump (Debian package ofx).
+
+class OfxdumpReadsTheStatement : public OFXRoundTrip {};
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_P(OfxdumpReadsTheStatement, WithoutError) {
+    const std::filesystem::path tool = "/usr/bin/ofxdump";
+    if (!std::filesystem::exists(tool))
+        GTEST_SKIP() << "ofxdump not installed (Debian package ofx): statement not checked by it";
+
+    TParsedAccount& bank = Bank();
+    bank.SetAccountID("12-345");
+    bank.SetBalance(1234.5);
+    TParsedTransaction& check = Record(bank, -20, "", "", "1001", DateTime(2017, 3, 1));
+    check.SetReference("");
+    Record(bank, 1500.25, "Employer & Co <Payroll>", "Salary – March", "", DateTime(2017, 3, 2))
+        .SetReference("R&D 7");
+    TParsedTransaction& parent = Record(bank, -30, "Café Crème", "Lunch", "", DateTime(2017, 3, 3));
+    for (double amount : {-20.0, -10.0}) {
+        auto* line = new TParsedTransaction(&bank);
+        line->SetRawCategory("Food");
+        line->SetSplitAmount(amount);
+        parent.AddSplitTransaction(line);
+    }
+
+    Lines file;
+    TOFXParser::AddOFXHeader(file, "");
+    TOFXParser::AddAccountTypeHeader(file, bank);
+    TOFXParser::AddAccountHeader(file, bank);
+    for (TParsedTransaction* t : bank.Transactions())
+        if (!t->SplitPart()) TOFXParser::AddTransaction(file, *t);
+    TOFXParser::AddAccountFooter(file, bank);
+    TOFXParser::AddAccountTypeFooter(file, bank);
+    TOFXParser::AddOFXFooter(file);
+
+    const std::filesystem::path folder =
+        std::filesystem::path(BROVANE_BINARY_DIR) / "ofxdump-check" /
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path statement = folder / "statement.ofx";
+    {
+        std::ofstream out(statement, std::ios::binary);
+        out << FileBytes(file, GetParam().encoding);
+    }
+    const std::string command = tool.string() + " '" + statement.string() + "' >'" +
+                                (folder / "out.txt").string() + "' 2>'" +
+                                (folder / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    const std::string out = FileText(folder / "out.txt");
+    const std::string err = FileText(folder / "err.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
+    for (const char* expected :
+         {"Account #: 12345", "Ledger balance: 1234.50", "Total money amount: -20.00",
+          "Check number: 1001", "Financial institution's ID for this transaction: R&D 7",
+          "Total money amount: 1500.25", "Total money amount: -10.00"}) {
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, OfxdumpReadsTheStatement,
+    ::testing::Values(RoundTripForm{false, "Western"}, RoundTripForm{true, "Western"},
+                      RoundTripForm{false, "UTF8"}, RoundTripForm{true, "UTF8"}),
+    [](const ::testing::TestParamInfo<RoundTripForm>& info) {
+        return std::string(info.param.encoding) + (info.param.closeAllTags ? "Closed" : "Open");
+    });
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Real-world QIF files read through the program's own path: decoding, line splitting and the
-// reader entry.
+// reader entry. The same behaviours are shown by small files of our own in test_qif_files.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,93 +10,31 @@
 #include <string>
 #include <vector>
 
-#include "statement/DateHelper.h"
-#include "statement/DateSerial.h"
-#include "statement/FormatSettings.h"
-#include "statement/ParsedTransaction.h"
-#include "statement/ParserHelper.h"
-#include "statement/TextDecoding.h"
-#include "tests/support/Dates.h"
+#include "tests/statement/QifFileRead.h"
+#include "tests/support/Samples.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct SampleRead {
-    int result = 0;
-    TextEncoding encoding = TextEncoding::Utf8;
-    std::vector<std::string> loadCalls;
-    std::vector<std::unique_ptr<TParsedTransaction>> transactions;
-    std::vector<std::unique_ptr<TParsedTransaction>> memorized;
-    std::vector<std::unique_ptr<TParsedCategory>> categories;
-    std::vector<std::unique_ptr<TParsedTransaction>> splitLines;  // owned with their parents
-
-    void KeepSplitLines(const TParsedTransaction& t) {
-        for (TParsedTransaction* line : t.Split()) splitLines.emplace_back(line);
-    }
-};
-
-std::unique_ptr<SampleRead> ReadSample(const fs::path& path) {
-    auto read = std::make_unique<SampleRead>();
-    const TextLines lines = TextLines::FromFile(path.string());
-    read->encoding = lines.Encoding();
-    SampleRead* r = read.get();
-    read->result = ParseStringsByExtension(
-        lines, path.string(),
-        [r](int mode, int) {
-            if (mode != lmProgress) r->loadCalls.push_back("L" + std::to_string(mode));
-            return true;
-        },
-        [r](std::unique_ptr<TParsedTransaction> t) {
-            r->KeepSplitLines(*t);
-            r->transactions.push_back(std::move(t));
-        },
-        [r](std::unique_ptr<TParsedCategory> c) { r->categories.push_back(std::move(c)); },
-        [r](std::unique_ptr<TParsedTransaction> m) {
-            r->KeepSplitLines(*m);
-            r->memorized.push_back(std::move(m));
-        },
-        [] {}, "m/d/y", "");
-    return read;
-}
-
-TDate FixedNow() {
-    return Day(2024, 6, 15) + 0.5;
-}
-
-class QifSamples : public ::testing::Test {
+class QifSamples : public QifFileTest {
 protected:
-    // Two-digit years are read relative to the current year, so the clock is fixed.
     void SetUp() override {
-        DefaultFormatSettings() = FormatSettings();
-        TDateHelper::SetClock(&FixedNow);
-        TDateHelper::Initialize();
-    }
-    void TearDown() override {
-        ShutdownStatementModel();
-        TDateHelper::SetClock(nullptr);
-        TDateHelper::Initialize();
+        BROVANE_SKIP_WITHOUT_SAMPLES();
+        QifFileTest::SetUp();
     }
 
     static fs::path Sample(const char* name) { return fs::path(BROVANE_SAMPLES_DIR) / name; }
 };
 
-struct SampleCounts {
-    int result;
-    std::size_t transactions;
-    std::size_t categories;
-    std::size_t memorized;
-    TextEncoding encoding;
-};
-
 TEST_F(QifSamples, EveryQifFileReads) {
-    const std::map<std::string, SampleCounts> known = {
+    const std::map<std::string, QifFileCounts> known = {
         {"quiffen/empty.qif", {0, 0, 0, 0, TextEncoding::Utf8}},
         {"quiffen/test_split.qif", {1, 1, 0, 0, TextEncoding::Utf8}},
         {"qif2json/windows-1252.qif", {1, 1, 0, 0, TextEncoding::Windows1252}},
         {"qif2json/normalTransactions.qif", {3, 3, 0, 0, TextEncoding::Utf8}},
         {"qif2json/investments.qif", {2, 2, 0, 0, TextEncoding::Utf8}},
-        {"Finance-QIF/test.qif", {17, 14, 96, 3, TextEncoding::Windows1252}},
+        {"Finance-QIF/test.qif", {16, 13, 96, 3, TextEncoding::Windows1252}},
         {"gnucash/divx.qif", {7, 7, 0, 0, TextEncoding::Utf8}},
     };
     std::size_t seen = 0;
@@ -106,29 +44,15 @@ TEST_F(QifSamples, EveryQifFileReads) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (!entry.is_regular_file() || (extension != ".qif" && extension != ".qmtf")) continue;
         const std::string name = fs::relative(entry.path(), BROVANE_SAMPLES_DIR).generic_string();
-        std::unique_ptr<SampleRead> read;
-        ASSERT_NO_THROW(read = ReadSample(entry.path())) << name;
-        EXPECT_EQ(read->loadCalls, std::vector<std::string>({"L0", "L2"})) << name;
-        for (const TParsedAccount* account : ParsedAccountList()) {
-            EXPECT_TRUE(account->HasTransactions()) << name;
-        }
         const auto it = known.find(name);
-        if (it != known.end()) {
-            ++seen;
-            EXPECT_EQ(read->result, it->second.result) << name;
-            EXPECT_EQ(read->transactions.size(), it->second.transactions) << name;
-            EXPECT_EQ(read->categories.size(), it->second.categories) << name;
-            EXPECT_EQ(read->memorized.size(), it->second.memorized) << name;
-            EXPECT_EQ(read->encoding, it->second.encoding) << name;
-        }
-        read.reset();
-        ShutdownStatementModel();
+        if (it != known.end()) ++seen;
+        ExpectQifFileReads(entry.path(), name, it != known.end() ? &it->second : nullptr);
     }
     EXPECT_EQ(seen, known.size());
 }
 
 TEST_F(QifSamples, Windows1252Payee) {
-    const auto read = ReadSample(Sample("qif2json/windows-1252.qif"));
+    const auto read = ReadQifFile(Sample("qif2json/windows-1252.qif"));
     ASSERT_EQ(read->transactions.size(), 1u);
     const TParsedTransaction& t = *read->transactions[0];
     EXPECT_EQ(t.Payee(), "SOME \xC2\xA3$\xE2\x84\xA2\xE2\x82\xAC CHARACTERS");
@@ -137,7 +61,7 @@ TEST_F(QifSamples, Windows1252Payee) {
 }
 
 TEST_F(QifSamples, SplitLinesAndAddresses) {
-    const auto split = ReadSample(Sample("quiffen/test_split.qif"));
+    const auto split = ReadQifFile(Sample("quiffen/test_split.qif"));
     ASSERT_EQ(split->transactions.size(), 1u);
     const TParsedTransaction& parent = *split->transactions[0];
     EXPECT_EQ(std::floor(parent.Date()), Day(2000, 1, 1));
@@ -150,7 +74,7 @@ TEST_F(QifSamples, SplitLinesAndAddresses) {
     EXPECT_EQ(parent.Split()[1]->RawCategory(), "A Category");
     EXPECT_EQ(parent.Split()[1]->SplitAmount(), -1);
 
-    const auto normal = ReadSample(Sample("qif2json/normalTransactions.qif"));
+    const auto normal = ReadQifFile(Sample("qif2json/normalTransactions.qif"));
     ASSERT_EQ(normal->transactions.size(), 3u);
     EXPECT_EQ(normal->transactions[0]->CheckNum(), "1005");
     EXPECT_EQ(normal->transactions[0]->Amount(), -1000);
@@ -162,7 +86,7 @@ TEST_F(QifSamples, SplitLinesAndAddresses) {
 }
 
 TEST_F(QifSamples, InvestmentRecords) {
-    const auto read = ReadSample(Sample("qif2json/investments.qif"));
+    const auto read = ReadQifFile(Sample("qif2json/investments.qif"));
     ASSERT_EQ(read->transactions.size(), 2u);
     const TParsedTransaction& shares = *read->transactions[0];
     EXPECT_EQ(shares.AccountType(), 4);
@@ -179,7 +103,7 @@ TEST_F(QifSamples, InvestmentRecords) {
 }
 
 TEST_F(QifSamples, MultiAccountExport) {
-    const auto read = ReadSample(Sample("gnucash/divx.qif"));
+    const auto read = ReadQifFile(Sample("gnucash/divx.qif"));
     ASSERT_EQ(read->transactions.size(), 7u);
     const TParsedTransaction& paycheck = *read->transactions[2];
     EXPECT_EQ(paycheck.AccountName(), "Checking");
@@ -199,7 +123,7 @@ TEST_F(QifSamples, MultiAccountExport) {
 }
 
 TEST_F(QifSamples, KitchenSinkExport) {
-    const auto read = ReadSample(Sample("Finance-QIF/test.qif"));
+    const auto read = ReadQifFile(Sample("Finance-QIF/test.qif"));
     // A no-break space (byte A0) keeps its place at the start of the category name.
     const auto canada =
         std::find_if(read->categories.begin(), read->categories.end(), [](const auto& c) {

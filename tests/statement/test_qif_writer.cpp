@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "statement/QIFParser.h"
 #include "statement/TextDecoding.h"
 #include "tests/support/Dates.h"
+#include "tests/support/RegionalSettings.h"
 
 namespace {
 
@@ -27,14 +30,12 @@ protected:
         TQIFParser::SetLimitCategory(false);
         TQIFParser::SetPassTransactionID(false);
         // The user's own settings differ from what most targets read.
-        DefaultFormatSettings().DecimalSeparator = ",";
-        DefaultFormatSettings().ThousandSeparator = ".";
-        DefaultFormatSettings().DateSeparator = "-";
+        TQIFParser::SetFormatSettings(test_support::GermanSettings());
     }
     void TearDown() override {
         records.clear();
         ShutdownStatementModel();
-        DefaultFormatSettings() = FormatSettings{};
+        TQIFParser::SetFormatSettings(std::nullopt);
     }
 
     // A record of the kind most tests start from: bank, payee and memo Shop, category Food.
@@ -87,6 +88,15 @@ TEST_F(QIFWriterTest, BankRecordFollowsTheTarget) {
     }
 }
 
+TEST_F(QIFWriterTest, ProcessWideSettingsServeWhenNoneAreGiven) {
+    TQIFParser::SetFormatSettings(std::nullopt);
+    DefaultFormatSettings() = test_support::GermanSettings();
+    EXPECT_EQ(Write(Shop(), qtOldMSMoneyNonUS)[1], "T-12,50");
+    EXPECT_EQ(Write(Shop(), qtMYOB)[1], "T-12.50");
+    DefaultFormatSettings() = FormatSettings{};
+    EXPECT_EQ(Write(Shop(), qtOldMSMoneyNonUS)[1], "T-12.50");
+}
+
 TEST_F(QIFWriterTest, DateFormatOptionServesOnlyYnabAndMoney) {
     struct Case {
         const char* pattern;
@@ -96,7 +106,7 @@ TEST_F(QIFWriterTest, DateFormatOptionServesOnlyYnabAndMoney) {
     const Case cases[] = {
         {"DD.MM.YYYY", qtYNAB, "D15.03.2017"},
         {"\"YYYY-MM-DD\"", qtMSMoney, "D2017-03-15"},
-        // "/" is written as it stands, not as the user's date separator "-".
+        // "/" is written as it stands, not as the user's date separator ".".
         {"MM/DD/YY", qtYNAB, "D03/15/17"},
         {"DD'MM'YYYY", qtMSMoney, "D15'03'2017"},
         {"DD.MM.YYYY", qtQuicken2014, "D03/15'2017"},
@@ -477,45 +487,65 @@ TEST_F(QIFWriterTest, AccountListGoesOnTop) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Written records read back by the QIF reader.
+// Written files read back by the QIF reader, with the date order and decimal separator that each
+// target writes.
 
-class QIFRoundTrip : public QIFWriterTest {
+struct RoundTripTarget {
+    int target;
+    const char* pattern;    // the DateFormat option
+    const char* dateOrder;  // what the reader is told
+    bool decimalComma;      // the user's settings use "," (and the target writes it)
+    bool accountBlocks;     // the header names each account in an "!ACCOUNT" block
+};
+
+class QIFRoundTrip : public QIFWriterTest, public ::testing::WithParamInterface<RoundTripTarget> {
 protected:
     void SetUp() override {
         QIFWriterTest::SetUp();
-        DefaultFormatSettings() = FormatSettings{};
+        TQIFParser::SetFormatSettings(GetParam().decimalComma ? test_support::GermanSettings()
+                                                              : test_support::EnglishSettings());
+        TQIFParser::SetDateFormat(GetParam().pattern);
     }
-
-    void Read(const Lines& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\n";
-        const TextLines input = TextLines::FromText(text);
-        TQIFParser::ParseStrings(
-            input, "out.qif", [](int, int) { return true; },
-            [this](std::unique_ptr<TParsedTransaction> t) {
-                for (TParsedTransaction* line : t->Split()) splitLines.emplace_back(line);
-                records.push_back(std::move(t));
-            },
-            {}, {}, {}, "m/d/y", "USD");
-    }
-
-    std::vector<std::unique_ptr<TParsedTransaction>> splitLines;
 
     void TearDown() override {
         splitLines.clear();
         QIFWriterTest::TearDown();
     }
+
+    void Read(const Lines& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        TQIFParser::ParseStrings(
+            TextLines::FromText(text), "out.qif", [](int, int) { return true; },
+            [this](std::unique_ptr<TParsedTransaction> t) {
+                for (TParsedTransaction* line : t->Split()) splitLines.emplace_back(line);
+                records.push_back(std::move(t));
+            },
+            {}, {}, {}, GetParam().dateOrder, "USD");
+    }
+
+    void Append(Lines& file, TParsedTransaction& t, std::string_view numberMask = "0.00") {
+        Lines lines;
+        TQIFParser::TransactionToQIF(t, lines, numberMask, "0.0000", false, GetParam().target);
+        file.insert(file.end(), lines.begin(), lines.end());
+    }
+
+    std::vector<std::unique_ptr<TParsedTransaction>> splitLines;
 };
 
-TEST_F(QIFRoundTrip, BankRecordsComeBackAsWritten) {
-    TParsedAccount& source = Account();
-    source.SetAccountName("Everyday");
-    source.SetAccountRawType("Checking");
+TEST_P(QIFRoundTrip, BankAndInvestmentAccountsComeBack) {
+    const RoundTripTarget& target = GetParam();
+    TParsedAccount& bank = Account();
+    bank.SetAccountName("Everyday");
+    bank.SetAccountRawType("Checking");
+    auto* broker = new TParsedAccount("file.qif");
+    broker->SetAccountName("Broker");
+    broker->SetAccountRawType("Investment");
 
     std::vector<TParsedTransaction*> written;
-    auto record = [&](TDate date, double amount, const char* payee, const char* memo,
-                      const char* category) {
-        auto* t = new TParsedTransaction(&source);
+    auto record = [&](TParsedAccount& a, TDate date, double amount, const char* payee,
+                      const char* memo, const char* category) {
+        auto* t = new TParsedTransaction(&a);
         t->SetDate(date);
         t->SetAmount(amount);
         t->SetPayee(payee);
@@ -524,51 +554,92 @@ TEST_F(QIFRoundTrip, BankRecordsComeBackAsWritten) {
         written.push_back(t);
         return t;
     };
-    record(Day(2017, 1, 31), -12.5, "Shop", "Shop", "Food");
-    record(Day(2017, 2, 1), 2500, "Employer Inc", "January salary", "Income:Salary")
+    // Days below 13 in both places: only the right date order reads them back.
+    record(bank, Day(2017, 2, 3), -12.5, "Shop", "Shop", "Food");
+    record(bank, Day(2017, 3, 2), 2500.75, "Employer Inc", "January salary", "Income:Salary")
         ->SetCheckNum("DD1");
-    TParsedTransaction* rent = record(Day(2017, 12, 1), -900.25, "Landlord", "", "");
+    TParsedTransaction* rent = record(bank, Day(2017, 12, 1), -900.25, "Landlord", "", "");
     rent->SetCheckNum("1001");
     rent->SetAddress("1 Main St");
     rent->SetCleared("X");
-    TParsedTransaction* split = record(Day(2016, 2, 29), -30, "Market", "weekly shop", "");
+    record(bank, Day(2017, 5, 6), -1234.56, "Travel Agent", "trip", "Vacation/Summer 2017");
+    TParsedTransaction* split = record(bank, Day(2016, 2, 29), -30, "Market", "weekly shop", "");
     auto line = [&](const char* category, const char* memo, double amount) {
-        auto* l = new TParsedTransaction(&source);
+        auto* l = new TParsedTransaction(&bank);
         l->SetRawCategory(category);
         l->SetMemo(memo);
         l->SetSplitAmount(amount);
         split->AddSplitTransaction(l);
     };
     line("", "", -5);  // neither memo nor category: still a split line of its own
-    line("Food", "", -20);
-    line("", "bags", -5);
+    line("Food", "", -20.25);
+    line("", "bags", -4.75);
     line("Household", "soap", 0);
 
+    TParsedTransaction* buy = record(*broker, Day(2017, 3, 4), -129.95, "Acme Corp", "", "");
+    buy->SetInvestmentAction("BuyStock");
+    buy->SetSecurityName("Acme Corp");
+    buy->SetQuantity(10);
+    buy->SetPrice(12.5);
+    buy->SetCommission(4.95);
+    TParsedTransaction* sell = record(*broker, Day(2017, 4, 3), 60.5, "Acme Corp", "half", "");
+    sell->SetInvestmentAction("Sell");
+    sell->SetSecurityName("Acme Corp");
+    sell->SetQuantity(-5);
+    sell->SetPrice(12.1);
+
+    // Targets that name no account in the header take one account per file; the others get
+    // both in one file under the account list.
     Lines file;
-    TQIFParser::QIFAccountInfo(&source, file, "Bank", "Default", qtQuicken2017PC);
-    for (TParsedTransaction* t : written) {
-        Lines lines;
-        TQIFParser::TransactionToQIF(*t, lines, "0.00", "0.0000", false, qtQuicken2017PC);
-        file.insert(file.end(), lines.begin(), lines.end());
+    for (TParsedAccount* a : {&bank, broker}) {
+        Lines header;
+        TQIFParser::QIFAccountInfo(a, header, "Bank", "Default", target.target);
+        file.insert(file.end(), header.begin(), header.end());
+        for (TParsedTransaction* t : written)
+            if (t->Account() == a) Append(file, *t);
+        if (!target.accountBlocks) {
+            Read(file);
+            file.clear();
+        }
     }
-    Read(file);
+    if (target.accountBlocks) {
+        TQIFParser::QIFAccountListInfo({&bank, broker}, file, "Bank", "Default");
+        Read(file);
+    }
 
     ASSERT_EQ(records.size(), written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
         const TParsedTransaction& in = *written[i];
         const TParsedTransaction& out = *records[i];
-        SCOPED_TRACE(in.Payee());
+        SCOPED_TRACE(std::string(in.Payee()) + " " + std::string(in.Memo()));
+        const bool trade = !in.SecurityName().empty();
         EXPECT_EQ(std::floor(out.Date()), in.Date());
-        EXPECT_DOUBLE_EQ(out.Amount(), in.Amount());
+        // A purchase is written without its sign.
+        EXPECT_DOUBLE_EQ(out.Amount(), trade && in.Amount() < 0 ? -in.Amount() : in.Amount());
         EXPECT_EQ(out.Payee(), in.Payee());
         // A memo equal to the payee is not written, so it comes back empty.
         EXPECT_EQ(out.Memo(), in.Memo() == in.Payee() ? "" : in.Memo());
-        EXPECT_EQ(out.RawCategory(), in.RawCategory());
+        // The tag is written after a blank, which the category keeps.
+        EXPECT_EQ(out.RawJustCategory(), in.RawJustCategory() + (in.RawTag().empty() ? "" : " "));
+        EXPECT_EQ(out.RawTag(), in.RawTag());
         EXPECT_EQ(out.CheckNum(), in.CheckNum());
         EXPECT_EQ(out.Address(), in.Address());
-        EXPECT_EQ(out.Cleared(), in.Cleared());
-        EXPECT_EQ(out.AccountName(), "Everyday");
-        EXPECT_EQ(out.AccountType(), 1);
+        // Day-first targets write no cleared state.
+        const bool dayFirst = target.target == qtNetSuite || target.target == qtMYOB ||
+                              target.target == qtAccountEdge || target.target == qtOldMSMoneyNonUS;
+        EXPECT_EQ(out.Cleared(), dayFirst ? "" : in.Cleared());
+        EXPECT_EQ(out.AccountType(), trade ? 4 : 1);
+        if (target.accountBlocks) {
+            EXPECT_EQ(out.AccountName(), in.Account()->AccountName());
+        }
+        if (trade) {
+            EXPECT_EQ(out.InvestmentAction(),
+                      TQIFParser::GetInvestmentAction(in.InvestmentAction()));
+            EXPECT_EQ(out.SecurityName(), in.SecurityName());
+            EXPECT_DOUBLE_EQ(out.Quantity(), in.Quantity());
+            EXPECT_DOUBLE_EQ(out.Price(), in.Price());
+            EXPECT_DOUBLE_EQ(out.Commission(), in.Commission());
+        }
         ASSERT_EQ(out.Split().size(), in.Split().size());
         for (std::size_t k = 0; k < in.Split().size(); ++k) {
             EXPECT_DOUBLE_EQ(out.Split()[k]->SplitAmount(), in.Split()[k]->SplitAmount());
@@ -576,56 +647,38 @@ TEST_F(QIFRoundTrip, BankRecordsComeBackAsWritten) {
             EXPECT_EQ(out.Split()[k]->RawCategory(), in.Split()[k]->RawCategory());
         }
     }
+    EXPECT_EQ(records[3]->RawCategory(), "Vacation /Summer 2017");
 }
 
-TEST_F(QIFRoundTrip, InvestmentRecordsComeBackAsWritten) {
-    TParsedAccount& source = Account();
-    source.SetAccountName("Broker");
-    source.SetAccountRawType("Investment");
-    auto* buy = new TParsedTransaction(&source);
-    buy->SetDate(Day(2017, 3, 15));
-    buy->SetInvestmentAction("BuyStock");
-    buy->SetSecurityName("Acme Corp");
-    buy->SetAmount(-129.95);
-    buy->SetQuantity(10);
-    buy->SetPrice(12.5);
-    buy->SetCommission(4.95);
-    buy->SetPayee("Acme Corp");
-    auto* sell = new TParsedTransaction(&source);
-    sell->SetDate(Day(2017, 4, 3));
-    sell->SetInvestmentAction("Sell");
-    sell->SetSecurityName("Acme Corp");
-    sell->SetAmount(60);
-    sell->SetQuantity(-5);
-    sell->SetPrice(12);
-    sell->SetMemo("half");
-
+// Amounts with thousands separators, as a number pattern with "," writes them.
+TEST_P(QIFRoundTrip, GroupedAmountsComeBack) {
     Lines file;
-    TQIFParser::QIFAccountInfo(&source, file, "Bank", "Default", qtQuicken2015PC);
-    for (TParsedTransaction* t : {buy, sell}) {
-        Lines lines;
-        TQIFParser::TransactionToQIF(*t, lines, "0.00", "0.0000", false, qtQuicken2015PC);
-        file.insert(file.end(), lines.begin(), lines.end());
+    TQIFParser::QIFAccountInfo(&Account(), file, "Bank", "Default", GetParam().target);
+    const double amounts[] = {-1234567.89, 1000, 0.5, -0.01};
+    for (double amount : amounts) {
+        TParsedTransaction& t = Shop();
+        t.SetAmount(amount);
+        Append(file, t, "#,##0.00");
     }
     Read(file);
-
-    ASSERT_EQ(records.size(), 2u);
-    const TParsedTransaction& b = *records[0];
-    EXPECT_EQ(b.AccountType(), 4);
-    EXPECT_EQ(b.InvestmentAction(), "BUY");
-    EXPECT_EQ(b.SecurityName(), "Acme Corp");
-    EXPECT_DOUBLE_EQ(b.Amount(), 129.95);  // a purchase is written without its sign
-    EXPECT_DOUBLE_EQ(b.Quantity(), 10);
-    EXPECT_DOUBLE_EQ(b.Price(), 12.5);
-    EXPECT_DOUBLE_EQ(b.Commission(), 4.95);
-    EXPECT_EQ(b.CheckNum(), "");
-    const TParsedTransaction& s = *records[1];
-    EXPECT_EQ(s.InvestmentAction(), "SELL");
-    EXPECT_DOUBLE_EQ(s.Amount(), 60);
-    EXPECT_DOUBLE_EQ(s.Quantity(), -5);
-    EXPECT_DOUBLE_EQ(s.Price(), 12);
-    EXPECT_EQ(s.Memo(), "half");
-    EXPECT_EQ(std::floor(s.Date()), Day(2017, 4, 3));
+    ASSERT_EQ(records.size(), std::size(amounts));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_DOUBLE_EQ(records[i]->Amount(), amounts[i]) << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, QIFRoundTrip,
+    ::testing::Values(RoundTripTarget{qtQuicken2017PC, "", "m/d/y", false, true},
+                      RoundTripTarget{qtQuicken2015PC, "", "m/d/y", false, false},
+                      RoundTripTarget{qtQuickenMac2007, "", "m/d/y", false, true},
+                      RoundTripTarget{qtQuickenFrenchOld, "", "m/d/y", false, true},
+                      RoundTripTarget{qtYNAB, "DD.MM.YYYY", "d/m/y", false, false},
+                      RoundTripTarget{qtMSMoney, "YYYY-MM-DD", "y/m/d", false, false},
+                      RoundTripTarget{qtNetSuite, "", "d/m/y", false, false},
+                      RoundTripTarget{qtMYOB, "", "d/m/y", false, false},
+                      RoundTripTarget{qtOldMSMoneyNonUS, "", "d/m/y", true, false}),
+    [](const ::testing::TestParamInfo<RoundTripTarget>& info) {
+        return "target" + std::to_string(info.param.target);
+    });
 
 }  // namespace

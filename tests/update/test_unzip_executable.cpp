@@ -95,11 +95,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  ASSERT_EQ(made.exitCode, 0) << made.output;
                                  fs::remove_all(dir / "src");
                              }},
-                    // The entry's own path never decides where it is written.
-                    GoodCase{"AbsoluteEntryName", BytesPackage([] {
-                                 return BuildZip(
-                                     {{.name = "/Brovane", .content = kExecutable, .method = 8}});
-                             })}),
+                    // Written to a pipe, python3 puts the sizes after the data; the central
+                    // record has them.
+                    GoodCase{"DataDescriptor",
+                             [](const TempDir& dir, const std::string& package) {
+                                 WriteFile(dir / "exe.bin", kExecutable);
+                                 const CommandResult made = RunCommand(
+                                     "/usr/bin/python3 -c " +
+                                     Quote("import sys, zipfile\n"
+                                           "exe = open(sys.argv[1], 'rb').read()\n"
+                                           "with zipfile.ZipFile(sys.stdout.buffer, 'w', "
+                                           "zipfile.ZIP_DEFLATED) as z:\n"
+                                           "    z.writestr('Brovane', exe)\n") +
+                                     " " + Quote(dir / "exe.bin") + " | cat > " + Quote(package));
+                                 ASSERT_EQ(made.exitCode, 0) << made.output;
+                                 fs::remove(dir / "exe.bin");
+                             }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct FailureCase {
@@ -135,6 +146,49 @@ std::string WithLongerDeclaredSize() {
     return bytes;
 }
 
+PackageMaker EntryNamed(const std::string& name) {
+    return BytesPackage([=] { return BuildZip({{.name = name, .content = kExecutable}}); });
+}
+
+// The declared size and CRC-32 cover only a first part of the data.
+std::string WithShorterDeclaredSize() {
+    const std::size_t declared = kExecutable.size() - 100;
+    return BuildZip({{.name = "Brovane",
+                      .content = kExecutable,
+                      .method = 8,
+                      .crc = Crc32(kExecutable.substr(0, declared)),
+                      .uncompressedSize = static_cast<std::uint32_t>(declared)}});
+}
+
+// A small package whose deflated zeros unpack to exactly the 257 MB they declare, with the
+// right CRC-32. The zeros are one fully flushed megabyte repeated, so building is quick.
+std::string Declaring257Megabytes() {
+    const std::string megabyte(1 << 20, '\0');
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string block(deflateBound(&z, megabyte.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(megabyte.data()));
+    z.avail_in = static_cast<uInt>(megabyte.size());
+    z.next_out = reinterpret_cast<Bytef*>(block.data());
+    z.avail_out = static_cast<uInt>(block.size());
+    deflate(&z, Z_FULL_FLUSH);
+    block.resize(z.total_out);
+    deflateEnd(&z);
+    std::string data;
+    uLong crc = crc32(0, nullptr, 0);
+    for (int i = 0; i < 257; ++i) {
+        data += block;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(megabyte.data()),
+                    static_cast<uInt>(megabyte.size()));
+    }
+    data += std::string("\x03\x00", 2);  // an empty last block
+    return BuildZip({{.name = "Brovane",
+                      .method = 8,
+                      .data = data,
+                      .crc = static_cast<std::uint32_t>(crc),
+                      .uncompressedSize = 257u << 20}});
+}
+
 // Sixty-four megabytes of zeros that declare themselves as one.
 std::string Bomb() {
     RawLayout layout;
@@ -160,8 +214,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoArchive", BytesPackage([] { return std::string(10000, 'x'); })},
         FailureCase{"NoExecutable", PythonPackage("    z.writestr('Brovane.exe', exe)\n"
                                                   "    z.writestr('bin/Brovane', exe)\n")},
-        FailureCase{"EntryOutsideTheFolder", BytesPackage([] {
-                        return BuildZip({{.name = "../Brovane", .content = kExecutable}});
+        // Only the name itself counts: none of these is the entry Brovane.
+        FailureCase{"EntryOutsideTheFolder", EntryNamed("../Brovane")},
+        FailureCase{"EntryThroughAParentFolder", EntryNamed("bin/../Brovane")},
+        FailureCase{"EntryWithADrive", EntryNamed("x:/Brovane")},
+        FailureCase{"EntryWithABackslashDrive", EntryNamed("C:\\Brovane")},
+        FailureCase{"AbsoluteEntryName", EntryNamed("/Brovane")},
+        FailureCase{"ExactNameHiddenByALaterOne", BytesPackage([] {
+                        return BuildZip({{.name = "Brovane", .content = kExecutable},
+                                         {.name = "x:/Brovane", .content = kExecutable}});
                     })},
         FailureCase{"AFolderOfThatName",
                     BytesPackage([] { return BuildZip({{.name = "Brovane", .attributes = 16}}); })},
@@ -170,24 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
                             {{.name = "Brovane", .content = kExecutable, .method = 12}});
                     })},
         FailureCase{"DataRunsShort", BytesPackage(WithLongerDeclaredSize)},
+        FailureCase{"DataRunsLong", BytesPackage(WithShorterDeclaredSize)},
+        FailureCase{"DeclaresMoreThanAnExecutableIs", BytesPackage(Declaring257Megabytes)},
         FailureCase{"DamagedData", BytesPackage(WithFlippedDataByte)},
         FailureCase{"CorruptDeflateData", BytesPackage(WithCorruptDeflateData)},
         FailureCase{"BombDeclaringLess", BytesPackage(Bomb)},
-        // Written to a pipe, python3 puts the sizes after the data: the local header says 0.
-        FailureCase{"DataDescriptor",
-                    [](const TempDir& dir, const std::string& package) {
-                        WriteFile(dir / "exe.bin", kExecutable);
-                        const CommandResult made =
-                            RunCommand("/usr/bin/python3 -c " +
-                                       Quote("import sys, zipfile\n"
-                                             "exe = open(sys.argv[1], 'rb').read()\n"
-                                             "with zipfile.ZipFile(sys.stdout.buffer, 'w', "
-                                             "zipfile.ZIP_DEFLATED) as z:\n"
-                                             "    z.writestr('Brovane', exe)\n") +
-                                       " " + Quote(dir / "exe.bin") + " | cat > " + Quote(package));
-                        ASSERT_EQ(made.exitCode, 0) << made.output;
-                        fs::remove(dir / "exe.bin");
-                    }},
         FailureCase{"Encrypted",
                     [](const TempDir& dir, const std::string& package) {
                         fs::create_directories(dir / "src");

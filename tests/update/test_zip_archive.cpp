@@ -342,6 +342,158 @@ TEST(EntryStream, FoldersAndOtherMethodsHaveNoStream) {
     ExpectError([&] { archive.OpenFile("deflate64.bin"); }, "Unsupported compression method");
 }
 
+// --- header fields the reader keeps, ignores or acts on ---
+
+struct FieldCase {
+    const char* label;
+    std::vector<RawEntry> entries;
+    RawEnd end;
+    std::string asked;
+    std::string read;  // the entry's bytes, or the message of the error that reading raises
+    std::int64_t uncompressedSize = -1;  // what GetUncompressedSize reports, when checked
+};
+
+class HeaderFieldTest : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(HeaderFieldTest, ReadsAsItShould) {
+    const FieldCase& c = GetParam();
+    TMemoryStream base(ToBytes(BuildRawZip(c.entries, c.end)));
+    TZipArchive archive;
+    archive.OpenArchive(base);
+    std::string read;
+    try {
+        read = ReadEntry(archive, c.asked);
+    } catch (const Exception& e) {
+        read = e.what();
+    }
+    EXPECT_EQ(read, c.read);
+    if (c.uncompressedSize >= 0) {
+        EXPECT_EQ(archive.ZipEntries().GetUncompressedSize(c.asked), c.uncompressedSize);
+    }
+}
+
+const std::string kText = "text that is read back";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, HeaderFieldTest,
+    testing::Values(
+        FieldCase{"DiskNumbersAreNotValidated",
+                  {{.name = "a", .content = kText, .diskNumberStart = 5}},
+                  {.diskNumber = 3, .startDisk = 2, .thisDiskEntries = 9},
+                  "a",
+                  kText},
+        FieldCase{"VersionsAreNotValidated",
+                  {{.name = "a",
+                    .content = kText,
+                    .versionMadeBy = 0x0A3F,
+                    .versionNeeded = 63,
+                    .localVersionNeeded = 99}},
+                  {},
+                  "a",
+                  kText},
+        FieldCase{"TheDirectorySizeIsNotUsed",
+                  {{.name = "a", .content = kText}},
+                  {.sizeOfCD = 1},
+                  "a",
+                  kText},
+        FieldCase{
+            "NoCrcIsChecked", {{.name = "a", .content = kText, .crc = 0xDEADBEEF}}, {}, "a", kText},
+        FieldCase{"TheCentralMethodDecides",
+                  {{.name = "a", .content = kText, .method = 8, .localMethod = 0}},
+                  {},
+                  "a",
+                  kText},
+        FieldCase{"TheCentralMethodDecidesStored",
+                  {{.name = "a", .content = kText, .method = 0, .localMethod = 8}},
+                  {},
+                  "a",
+                  kText},
+        // The size reported is the central record's; the window is the local header's.
+        FieldCase{"TheCentralUncompressedSizeIsReported",
+                  {{.name = "a", .content = kText, .uncompressedSize = 12345}},
+                  {},
+                  "a",
+                  kText,
+                  12345},
+        FieldCase{"TheLocalCompressedSizeIsTheWindow",
+                  {{.name = "a",
+                    .content = kText,
+                    .compressedSize = 3,
+                    .localCompressedSize = static_cast<std::uint32_t>(kText.size())}},
+                  {},
+                  "a",
+                  kText},
+        FieldCase{"TwoRecordsOnOneLocalHeader",
+                  {{.name = "a", .content = "first"},
+                   {.name = "b", .content = "second", .localOffset = 0}},
+                  {},
+                  "b",
+                  "first"},
+        // Sizes that follow the data: the local header says 0, the central record knows.
+        FieldCase{"DataDescriptor",
+                  {{.name = "a",
+                    .content = kText,
+                    .method = 8,
+                    .flags = 8,
+                    .localCrc = 0,
+                    .localCompressedSize = 0,
+                    .localUncompressedSize = 0}},
+                  {},
+                  "a",
+                  kText,
+                  static_cast<std::int64_t>(kText.size())},
+        FieldCase{"DataDescriptorStored",
+                  {{.name = "a",
+                    .content = kText,
+                    .flags = 8,
+                    .localCompressedSize = 0,
+                    .localUncompressedSize = 0}},
+                  {},
+                  "a",
+                  kText},
+        // Bytes under encryption are no content.
+        FieldCase{"Encrypted",
+                  {{.name = "a", .content = kText, .flags = 1}},
+                  {},
+                  "a",
+                  "Encrypted entries are not supported"},
+        FieldCase{"EncryptedOnlyInTheLocalHeader",
+                  {{.name = "a", .content = kText, .method = 8, .localFlags = 1}},
+                  {},
+                  "a",
+                  "Encrypted entries are not supported"},
+        // Bit 11 only says how the name is encoded; valid UTF-8 is kept either way.
+        FieldCase{"Utf8NameFlag",
+                  {{.name = "\xC3\xA9t\xC3\xA9", .content = kText, .flags = 0x800}},
+                  {},
+                  "\xC3\xA9t\xC3\xA9",
+                  kText},
+        // Unix tools put the mode into the high word; only the DOS folder bit counts.
+        FieldCase{"UnixModeOfAFile",
+                  {{.name = "a", .content = kText, .attributes = 0x81ED0020}},
+                  {},
+                  "a",
+                  kText},
+        FieldCase{"UnixModeOfAFolder",
+                  {{.name = "d/", .attributes = 0x41ED0010}},
+                  {},
+                  "d/",
+                  "Can't get the stream for folder"},
+        FieldCase{
+            "TimeAndInternalAttributesAreOnlyKept",
+            {{.name = "a", .content = kText, .timeDate = 0xFFFFFFFF, .internalAttributes = 1}},
+            {},
+            "a",
+            kText},
+        // An empty name is read with an empty buffer.
+        FieldCase{"EmptyName", {{.name = "", .content = kText}}, {}, "", kText},
+        FieldCase{"Deflate64",
+                  {{.name = "a", .content = kText, .method = 9}},
+                  {},
+                  "a",
+                  "Unsupported compression method"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // --- damaged archives ---
 
 struct DamageCase {
@@ -466,23 +618,40 @@ void OpenAndReadEverything(const std::string& bytes) {
     }
 }
 
-TEST(DamagedArchive, NoCutOrFlippedByteGetsPastTheChecks) {
-    const std::string bytes =
-        BuildZip({{.name = "a/", .attributes = 16},
-                  {.name = "a/one.txt", .content = "first entry"},
-                  {.name = "a/two.txt", .content = std::string(300, 'z'), .method = 8}},
-                 "zip comment");
-    for (std::size_t length = 0; length < bytes.size(); ++length) {
-        OpenAndReadEverything(bytes.substr(0, length));
-    }
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        for (const unsigned char mask : {0x01, 0x80, 0xFF}) {
-            std::string flipped = bytes;
-            flipped[at] = static_cast<char>(flipped[at] ^ mask);
-            OpenAndReadEverything(flipped);
-        }
+// A small archive with a folder, a stored and a deflated entry and a comment: every cut of it
+// and every other value of every one of its bytes must open or fail cleanly. Under the
+// sanitizers this also shows that no damage reads or writes outside a buffer; the tests' time
+// limit catches a hang.
+const std::string kSmallArchive =
+    BuildZip({{.name = "a/", .attributes = 16},
+              {.name = "a/1", .content = "first"},
+              {.name = "a/2", .content = std::string(40, 'z') + "end", .method = 8}},
+             "c");
+
+TEST(DamagedArchive, NoCutGetsPastTheChecks) {
+    for (std::size_t length = 0; length < kSmallArchive.size(); ++length) {
+        OpenAndReadEverything(kSmallArchive.substr(0, length));
     }
 }
+
+// The byte positions are shared out among the shards, which run in parallel.
+constexpr std::size_t kShards = 8;
+
+class ChangedByteTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(ChangedByteTest, NoChangedByteGetsPastTheChecks) {
+    std::string changed = kSmallArchive;
+    for (std::size_t at = GetParam(); at < kSmallArchive.size(); at += kShards) {
+        for (int value = 0; value < 256; ++value) {
+            if (static_cast<char>(value) == kSmallArchive[at]) continue;
+            changed[at] = static_cast<char>(value);
+            OpenAndReadEverything(changed);
+        }
+        changed[at] = kSmallArchive[at];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ChangedByteTest, testing::Range<std::size_t>(0, kShards));
 
 // --- the archive object ---
 

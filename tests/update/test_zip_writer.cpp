@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/update/zip_support.h"
 #include "update/ZipArchive.h"
+#include "update/wstream.h"
 
 namespace {
 
@@ -49,32 +55,74 @@ std::string RandomBytes(std::size_t size) {
     return bytes;
 }
 
-// Checks a written archive with python3's zipfile: its own CRC test, the names in order, each
-// content, and the UTF-8 flag on exactly the names outside ASCII.
+// Checks a written archive with python3's zipfile: its own CRC test, the names in order, and
+// for each entry its content, CRC-32, size, method, versions, attributes and the UTF-8 flag on
+// exactly the names outside ASCII. The manifest holds, per entry, "D" or the path of the
+// content, the CRC-32 and the size that this reader found, and the name.
 constexpr const char* kPythonChecker = R"(
 import sys, zipfile
 path, manifest = sys.argv[1:3]
-expected = [line.split('\t', 1) for line in open(manifest, encoding='utf-8').read().splitlines()]
+expected = [line.split('\t', 3) for line in open(manifest, encoding='utf-8').read().splitlines()]
 with zipfile.ZipFile(path) as z:
     bad = z.testzip()
     assert bad is None, 'bad CRC: %s' % bad
     names = z.namelist()
-    assert names == [name for _, name in expected], names
-    for kind, name in expected:
+    assert names == [name for _, _, _, name in expected], names
+    for kind, crc, size, name in expected:
         info = z.getinfo(name)
+        assert (info.CRC, info.file_size) == (int(crc), int(size)), name
+        assert (info.create_system, info.create_version, info.extract_version) == (0, 20, 20), name
         if kind == 'D':
             assert info.is_dir() and info.file_size == 0, name
+            assert (info.compress_type, info.external_attr) == (zipfile.ZIP_STORED, 16), name
         else:
             assert z.read(name) == open(kind, 'rb').read(), name
-            assert info.compress_type == zipfile.ZIP_DEFLATED, name
+            assert (info.compress_type, info.external_attr) == (zipfile.ZIP_DEFLATED, 32), name
         assert bool(info.flag_bits & 0x800) == (not name.isascii()), name
 print('checked')
 )";
+
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// zipinfo's verbose listing: for each entry, its name and its "label: value" lines.
+std::vector<std::pair<std::string, std::map<std::string, std::string>>> ZipInfo(
+    const std::string& zip) {
+    const CommandResult listed = RunCommand("/usr/bin/zipinfo -v " + Quote(zip));
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> entries;
+    std::istringstream lines(listed.output);
+    bool nameNext = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Central directory entry #")) {
+            entries.emplace_back();
+            nameNext = true;
+            continue;
+        }
+        const std::size_t text = line.find_first_not_of(' ');
+        if (entries.empty() || text == std::string::npos || line.starts_with("---")) continue;
+        if (nameNext) {
+            entries.back().first = line.substr(text);
+            nameNext = false;
+            continue;
+        }
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        const std::size_t value = line.find_first_not_of(' ', colon + 1);
+        const std::size_t last = line.find_last_not_of(' ');
+        entries.back().second[line.substr(text, colon - text)] =
+            value == std::string::npos ? "" : line.substr(value, last + 1 - value);
+    }
+    return entries;
+}
 
 struct RoundTripCase {
     const char* label;
     std::vector<Step> steps;
     std::vector<Expected> expected;
+    std::string prefix{};  // written to the file before the archive
 };
 
 class RoundTripTest : public testing::TestWithParam<RoundTripCase> {};
@@ -84,8 +132,10 @@ TEST_P(RoundTripTest, ReadsBackWithThisReaderPythonAndUnzip) {
     TempDir dir;
     const std::string zip = dir / "written.zip";
     {
+        TWFileStream file(zip, fmCreate);
+        file.WriteBuffer(c.prefix.data(), c.prefix.size());
         TZipArchive archive;
-        archive.CreateArchive(zip);
+        archive.CreateArchive(file);
         WriteSteps(archive, c.steps);
         archive.Finish();
     }
@@ -93,30 +143,63 @@ TEST_P(RoundTripTest, ReadsBackWithThisReaderPythonAndUnzip) {
     TZipArchive reader;
     reader.OpenArchive(zip);
     ASSERT_EQ(reader.ZipEntries().Count(), static_cast<int>(c.expected.size()));
+    const auto listed = ZipInfo(zip);
+    ASSERT_EQ(listed.size(), c.expected.size());
     std::string manifest;
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
         const Expected& e = c.expected[i];
         const TZipEntry* entry = reader.ZipEntries()[static_cast<int>(i)];
+        const TCentralDirectoryFile& central = entry->CentralDirectoryFile();
         EXPECT_EQ(entry->FileName(), e.name);
         EXPECT_EQ(entry->IsFolder(), e.folder) << e.name;
+        EXPECT_EQ(central.Crc32(), Crc32(e.content)) << e.name;
+        EXPECT_EQ(central.UnCompressedSize(), e.content.size()) << e.name;
+        EXPECT_EQ(entry->LocalFile()->Crc32(), central.Crc32()) << e.name;
+        EXPECT_EQ(entry->LocalFile()->CompressedSize(), central.CompressedSize()) << e.name;
+        EXPECT_EQ(entry->LocalFile()->UncompressedSize(), central.UnCompressedSize()) << e.name;
+
+        const auto& [listedName, field] = listed[i];
+        // Debian's zipinfo takes the names of entries made on FAT for the DOS code page even
+        // when they are flagged UTF-8; python3 above checks those names.
+        if (IsAscii(e.name)) {
+            EXPECT_EQ(listedName, e.name);
+        }
+        EXPECT_EQ(field.at("file system or operating system of origin"), "MS-DOS, OS/2 or NT FAT");
+        EXPECT_EQ(field.at("version of encoding software"), "2.0");
+        EXPECT_EQ(field.at("minimum software version required to extract"), "2.0");
+        EXPECT_EQ(field.at("compression method"), e.folder ? "none (stored)" : "deflated");
+        EXPECT_EQ(field.at(e.folder ? "MS-DOS file attributes (10 hex)"
+                                    : "MS-DOS file attributes (20 hex)"),
+                  e.folder ? "dir" : "arc");
+        EXPECT_EQ(field.at("file security status"), "not encrypted");
+        EXPECT_EQ(field.at("extended local header"), "no");
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08x", central.Crc32());
+        EXPECT_EQ(field.at("32-bit CRC value (hex)"), crc);
+        EXPECT_EQ(field.at("compressed size"), std::to_string(central.CompressedSize()) + " bytes");
+        EXPECT_EQ(field.at("uncompressed size"), std::to_string(e.content.size()) + " bytes");
+
+        const std::string sizes =
+            std::to_string(central.Crc32()) + "\t" + std::to_string(central.UnCompressedSize());
         if (e.folder) {
-            manifest += "D\t" + e.name + "\n";
+            EXPECT_EQ(central.CompressedSize(), 0u);
+            manifest += "D\t" + sizes + "\t" + e.name + "\n";
             continue;
         }
         const std::unique_ptr<TStream> stream = reader.OpenFile(e.name);
         EXPECT_EQ(ReadAll(*stream), e.content) << e.name;
-        EXPECT_EQ(entry->CentralDirectoryFile().Crc32(), Crc32(e.content)) << e.name;
         EXPECT_EQ(reader.ZipEntries().GetUncompressedSize(e.name),
                   static_cast<std::int64_t>(e.content.size()));
         const std::string contentFile = dir / ("content" + std::to_string(i));
         WriteFile(contentFile, e.content);
-        manifest += contentFile + "\t" + e.name + "\n";
+        manifest += contentFile + "\t" + sizes + "\t" + e.name + "\n";
     }
     WriteFile(dir / "manifest.txt", manifest);
     const CommandResult python = Python(dir, kPythonChecker, {zip, dir / "manifest.txt"});
     EXPECT_EQ(python.exitCode, 0) << python.output;
     const CommandResult unzip = RunCommand("/usr/bin/unzip -tq " + Quote(zip));
     EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+    EXPECT_EQ(unzip.output.find("extra bytes"), std::string::npos) << unzip.output;
 }
 
 const std::string kZeros(3 << 20, '\0');
@@ -158,7 +241,19 @@ INSTANTIATE_TEST_SUITE_P(
                        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "nihon"}}},
         RoundTripCase{"NamesNormalized",
                       {{"C:\\tools\\run.sh", "#!/bin/sh\n"}, {"/top.txt", "top"}},
-                      {{"tools/", "", true}, {"tools/run.sh", "#!/bin/sh\n"}, {"top.txt", "top"}}}),
+                      {{"tools/", "", true}, {"tools/run.sh", "#!/bin/sh\n"}, {"top.txt", "top"}}},
+        // Dots that are no ".." part stay inside the folder.
+        RoundTripCase{"DotsInNames",
+                      {{"a..b/...txt", "dots"}, {"..hidden", "h"}},
+                      {{"a..b/", "", true}, {"a..b/...txt", "dots"}, {"..hidden", "h"}}},
+        // Offsets count from the start of the file, so tools find the entries behind a stub.
+        RoundTripCase{"AfterAPrefix",
+                      {{"bin/tool", "#!/bin/sh\necho hi\n"}, {"empty"}, {"zeros.bin", kZeros}},
+                      {{"bin/", "", true},
+                       {"bin/tool", "#!/bin/sh\necho hi\n"},
+                       {"empty"},
+                       {"zeros.bin", kZeros}},
+                      "#!/bin/sh\nexit 0\n" + std::string(1000, '#')}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ZipWriter, AnArchiveWithoutEntriesIsOnlyItsEndRecord) {
@@ -210,25 +305,41 @@ TEST_P(RefusedNameTest, RaisesAndKeepsWhatWasWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, RefusedNameTest,
-    testing::Values(RefusedCase{"Empty", {}, "", "Invalid file name", {}},
-                    RefusedCase{"Blanks", {}, "   ", "Invalid file name", {}},
-                    RefusedCase{"ControlCharacters", {}, "\t\x01", "Invalid file name", {}},
-                    RefusedCase{"OnlyASlash", {}, "/", "Invalid file name", {}},
-                    RefusedCase{"OnlyADrive", {}, "C:/", "Invalid file name", {}},
-                    RefusedCase{"AFolderName", {}, "docs/", "Invalid file name", {"docs/"}},
-                    RefusedCase{"ABlankLastPart", {}, "a/b/ ", "Invalid file name", {"a/", "a/b/"}},
-                    RefusedCase{"TooLong", {}, std::string(65536, 'n'), "Invalid file name", {}},
-                    RefusedCase{"SameNameOtherCase",
-                                {{"readme.txt", "x"}},
-                                "Readme.TXT",
-                                "file already exist",
-                                {"readme.txt"}},
-                    RefusedCase{"SameNameWithDrive",
-                                {{"d/readme.txt", "x"}},
-                                "C:\\d\\readme.txt",
-                                "file already exist",
-                                {"d/", "d/readme.txt"}}),
+    testing::Values(
+        RefusedCase{"Empty", {}, "", "Invalid file name", {}},
+        RefusedCase{"Blanks", {}, "   ", "Invalid file name", {}},
+        RefusedCase{"ControlCharacters", {}, "\t\x01", "Invalid file name", {}},
+        RefusedCase{"OnlyASlash", {}, "/", "Invalid file name", {}},
+        RefusedCase{"OnlyADrive", {}, "C:/", "Invalid file name", {}},
+        RefusedCase{"AFolderName", {}, "docs/", "Invalid file name", {"docs/"}},
+        RefusedCase{"ABlankLastPart", {}, "a/b/ ", "Invalid file name", {"a/", "a/b/"}},
+        RefusedCase{"TooLong", {}, std::string(65536, 'n'), "Invalid file name", {}},
+        RefusedCase{"ParentFolder", {}, "../evil.txt", "Invalid file name", {}},
+        RefusedCase{"ParentFolderInside", {}, "a/../../evil.txt", "Invalid file name", {}},
+        RefusedCase{
+            "ParentFolderWithBackslashes", {}, "C:\\a\\..\\..\\evil", "Invalid file name", {}},
+        RefusedCase{"ParentFolderLast", {}, "a/..", "Invalid file name", {}},
+        RefusedCase{"SameNameOtherCase",
+                    {{"readme.txt", "x"}},
+                    "Readme.TXT",
+                    "file already exist",
+                    {"readme.txt"}},
+        RefusedCase{"SameNameWithDrive",
+                    {{"d/readme.txt", "x"}},
+                    "C:\\d\\readme.txt",
+                    "file already exist",
+                    {"d/", "d/readme.txt"}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZipWriter, AFolderPathWithAParentPartIsRefusedWhole) {
+    TMemoryStream output;
+    TZipArchive archive;
+    archive.CreateArchive(output);
+    ExpectError([&] { archive.CreateFolder("a/b/../../../etc"); }, "Invalid file name");
+    ExpectError([&] { archive.CreateFolder(".."); }, "Invalid file name");
+    EXPECT_EQ(archive.ZipEntries().Count(), 0);
+    EXPECT_EQ(output.Bytes().size(), 0u);
+}
 
 TEST(ZipWriter, TakesEntriesOnlyWhileCreating) {
     TMemoryStream input(ToBytes(BuildZip({{.name = "a", .content = "x"}})));

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,9 @@ inline std::uint32_t GetLE(const std::string& bytes, std::size_t at, int width) 
     return value;
 }
 
-// One entry of a hand-built archive. Sizes and CRC-32 follow from the data unless set.
+// One entry of a hand-built archive. Every field of both headers can be set; the CRC-32 and the
+// sizes follow from the data unless set, and the local header copies the central values unless
+// its own are set.
 struct RawEntry {
     std::string name{};
     std::string content{};  // the uncompressed bytes
@@ -158,6 +161,34 @@ struct RawEntry {
     std::string localExtra{};
     std::string centralExtra{};
     std::string comment{};
+    std::optional<std::string> data{};  // the bytes stored; by default content, deflated for 8
+    std::optional<std::uint32_t> crc{};
+    std::optional<std::uint32_t> compressedSize{};
+    std::optional<std::uint32_t> uncompressedSize{};
+    std::optional<std::uint16_t> localMethod{};
+    std::optional<std::uint16_t> localFlags{};
+    std::optional<std::uint32_t> localCrc{};
+    std::optional<std::uint32_t> localCompressedSize{};
+    std::optional<std::uint32_t> localUncompressedSize{};
+    std::optional<std::uint32_t> localOffset{};  // the central record's; by default where it is
+    std::uint16_t versionMadeBy = 20;
+    std::uint16_t versionNeeded = 20;
+    std::uint16_t localVersionNeeded = 20;
+    std::uint32_t timeDate = 0;
+    std::uint16_t diskNumberStart = 0;
+    std::uint16_t internalAttributes = 0;
+};
+
+// The end record's fields where they are not what the entries make them.
+struct RawEnd {
+    std::string comment{};
+    std::uint16_t diskNumber = 0;
+    std::uint16_t startDisk = 0;
+    std::optional<std::uint16_t> thisDiskEntries{};
+    std::optional<std::uint16_t> totalEntries{};
+    std::optional<std::uint32_t> sizeOfCD{};
+    std::optional<std::uint32_t> offsetOfStartCD{};
+    std::optional<std::uint16_t> commentLength{};
 };
 
 // Where the records of a built archive lie.
@@ -168,26 +199,28 @@ struct RawLayout {
     std::size_t endOffset = 0;
 };
 
-// Builds an archive: local headers with data, the central directory, the end record with the
-// given comment.
-inline std::string BuildZip(const std::vector<RawEntry>& entries, const std::string& comment = {},
-                            RawLayout* layout = nullptr) {
+// Builds an archive: local headers with data, the central directory, the end record.
+inline std::string BuildRawZip(const std::vector<RawEntry>& entries, const RawEnd& end,
+                               RawLayout* layout = nullptr) {
     RawLayout where;
     std::string out;
     std::vector<std::string> stored;
     for (const RawEntry& e : entries) {
-        const std::string data = e.method == 8 ? Deflate(e.content) : e.content;
+        const std::string data = e.data ? *e.data : e.method == 8 ? Deflate(e.content) : e.content;
         stored.push_back(data);
         const std::string localName = e.localName == "\x01" ? e.name : e.localName;
         where.localOffsets.push_back(out.size());
         std::string header(30, '\0');
         PutLE(header, 0, 0x04034b50, 4);
-        PutLE(header, 4, 20, 2);
-        PutLE(header, 6, e.flags, 2);
-        PutLE(header, 8, e.method, 2);
-        PutLE(header, 14, Crc32(e.content), 4);
-        PutLE(header, 18, data.size(), 4);
-        PutLE(header, 22, e.content.size(), 4);
+        PutLE(header, 4, e.localVersionNeeded, 2);
+        PutLE(header, 6, e.localFlags.value_or(e.flags), 2);
+        PutLE(header, 8, e.localMethod.value_or(e.method), 2);
+        PutLE(header, 10, e.timeDate, 4);
+        PutLE(header, 14, e.localCrc.value_or(e.crc.value_or(Crc32(e.content))), 4);
+        PutLE(header, 18, e.localCompressedSize.value_or(e.compressedSize.value_or(data.size())),
+              4);
+        PutLE(header, 22,
+              e.localUncompressedSize.value_or(e.uncompressedSize.value_or(e.content.size())), 4);
         PutLE(header, 26, localName.size(), 2);
         PutLE(header, 28, e.localExtra.size(), 2);
         out += header + localName + e.localExtra + data;
@@ -198,31 +231,41 @@ inline std::string BuildZip(const std::vector<RawEntry>& entries, const std::str
         where.centralOffsets.push_back(out.size());
         std::string record(46, '\0');
         PutLE(record, 0, 0x02014b50, 4);
-        PutLE(record, 4, 20, 2);
-        PutLE(record, 6, 20, 2);
+        PutLE(record, 4, e.versionMadeBy, 2);
+        PutLE(record, 6, e.versionNeeded, 2);
         PutLE(record, 8, e.flags, 2);
         PutLE(record, 10, e.method, 2);
-        PutLE(record, 16, Crc32(e.content), 4);
-        PutLE(record, 20, stored[i].size(), 4);
-        PutLE(record, 24, e.content.size(), 4);
+        PutLE(record, 12, e.timeDate, 4);
+        PutLE(record, 16, e.crc.value_or(Crc32(e.content)), 4);
+        PutLE(record, 20, e.compressedSize.value_or(stored[i].size()), 4);
+        PutLE(record, 24, e.uncompressedSize.value_or(e.content.size()), 4);
         PutLE(record, 28, e.name.size(), 2);
         PutLE(record, 30, e.centralExtra.size(), 2);
         PutLE(record, 32, e.comment.size(), 2);
+        PutLE(record, 34, e.diskNumberStart, 2);
+        PutLE(record, 36, e.internalAttributes, 2);
         PutLE(record, 38, e.attributes, 4);
-        PutLE(record, 42, where.localOffsets[i], 4);
+        PutLE(record, 42, e.localOffset.value_or(where.localOffsets[i]), 4);
         out += record + e.name + e.centralExtra + e.comment;
     }
     where.endOffset = out.size();
-    std::string end(22, '\0');
-    PutLE(end, 0, 0x06054b50, 4);
-    PutLE(end, 8, entries.size(), 2);
-    PutLE(end, 10, entries.size(), 2);
-    PutLE(end, 12, where.endOffset - where.centralStart, 4);
-    PutLE(end, 16, where.centralStart, 4);
-    PutLE(end, 20, comment.size(), 2);
-    out += end + comment;
+    std::string record(22, '\0');
+    PutLE(record, 0, 0x06054b50, 4);
+    PutLE(record, 4, end.diskNumber, 2);
+    PutLE(record, 6, end.startDisk, 2);
+    PutLE(record, 8, end.thisDiskEntries.value_or(entries.size()), 2);
+    PutLE(record, 10, end.totalEntries.value_or(entries.size()), 2);
+    PutLE(record, 12, end.sizeOfCD.value_or(where.endOffset - where.centralStart), 4);
+    PutLE(record, 16, end.offsetOfStartCD.value_or(where.centralStart), 4);
+    PutLE(record, 20, end.commentLength.value_or(end.comment.size()), 2);
+    out += record + end.comment;
     if (layout) *layout = where;
     return out;
+}
+
+inline std::string BuildZip(const std::vector<RawEntry>& entries, const std::string& comment = {},
+                            RawLayout* layout = nullptr) {
+    return BuildRawZip(entries, RawEnd{.comment = comment}, layout);
 }
 
 }  // namespace zip_test

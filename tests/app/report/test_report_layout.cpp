@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QString>
 #include <cmath>
 #include <memory>
@@ -303,7 +308,7 @@ TEST_F(TransactionTemplateTest, RowsFooterAndHeadersReadTheTableInTheRegionalFor
     }
 }
 
-TEST_F(TransactionTemplateTest, SumsNeverTurnIntoExponentsAndZeroSumsStayBlank) {
+TEST_F(TransactionTemplateTest, SumsAreRoundedToCentsNeverExponentsAndZeroSumsStayBlank) {
     struct Case {
         std::vector<double> inflows;
         QString sum;
@@ -312,11 +317,13 @@ TEST_F(TransactionTemplateTest, SumsNeverTurnIntoExponentsAndZeroSumsStayBlank) 
         {{1e6, 234567.25}, "1234567,25"},
         {{99999999999.99, 0.01}, "100000000000"},
         {{0.1, 0.7}, "0,8"},
+        // Rounded to cents: no binary noise from many additions, nothing below a cent.
+        {{36505828.96, 0.0000004}, "36505828,96"},
+        {{0.00001}, ""},
+        {{-0.005}, "-0,01"},
         // Where general float text would switch to an exponent, the digits are written out.
         {{1e15}, "1000000000000000"},
         {{123456789012345678.0}, "123456789012346000"},
-        {{0.00001}, "0,00001"},
-        {{0.0000012345}, "0,0000012345"},
     };
     for (const Case& c : cases) {
         printer.GetDataset()->Clear();
@@ -445,3 +452,27 @@ TEST_F(ReportLayoutTest, TextFieldsKeepTheirSizeInCodePoints) {
 }
 
 }  // namespace
+
+TEST_F(TransactionTemplateTest, ThePreviewExportsThePdfItShows) {
+    Add(45000, 0, 12.5, 0, "Grocer", "Weekly", "101");
+    const QtTextMeasure measure;
+    const std::unique_ptr<PreparedReport> report = Prepare(measure);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("report");
+    bool exported = false;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (preview == nullptr) return;
+        if (auto* action = preview->findChild<QAction*>("ExportToPdf")) {
+            action->trigger();
+            exported = true;
+        }
+        preview->reject();
+    });
+    PreviewReport(*report, QString(), nullptr, [&](QWidget*) { return target; });
+    EXPECT_TRUE(exported);
+    QFile pdf(target + ".pdf");
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+}

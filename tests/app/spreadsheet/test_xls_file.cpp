@@ -263,6 +263,7 @@ TEST_P(XlsFileTest, FailedSaveLeavesTheExistingFileAlone) {
              }
          }},
         {"257 columns", true, [](TXlsFile& x) { x.SetCellText(1, 257, "too far"); }},
+        {"1,048,577 rows", false, [](TXlsFile& x) { x.SetCellText(1048577, 1, "too far"); }},
         {"a row before the last one", false,
          [](TXlsFile& x) {
              x.SetCellText(2, 1, "second");
@@ -290,6 +291,20 @@ TEST_P(XlsFileTest, FailedSaveLeavesTheExistingFileAlone) {
         }
         EXPECT_EQ(ReadAll(Target()), "the old file");
         EXPECT_EQ(Entries(), QStringList{QFileInfo(Target()).fileName()});
+    }
+}
+
+// The message names the format's row limit, for the user to read.
+TEST_P(XlsFileTest, ARowPastTheLastSaysHowManyTheFormatHolds) {
+    const bool xls = QString(GetParam()) == "xls";
+    TXlsFile file(Target());
+    file.SetCellText(xls ? 65537 : 1048577, 1, "too far");
+    try {
+        file.Save();
+        ADD_FAILURE() << "saved";
+    } catch (const TXlsError& e) {
+        EXPECT_STREQ(e.what(), xls ? "An XLS sheet holds at most 65,536 rows"
+                                   : "An XLSX sheet holds at most 1,048,576 rows");
     }
 }
 

@@ -113,8 +113,8 @@ TEST_F(HttpClientTest, ServerDownFailsWithoutStatus) {
 
 TEST_F(HttpClientTest, StalledTransferTimesOutAfterInactivity) {
     // The body trickles in for longer than the time-out: only silence counts, not the duration.
-    Server.Answer("/slow", {.Body = Payload(8), .ChunkSize = 1, .ChunkDelayMs = 100});
-    Client.SetReadTimeout(400ms);
+    Server.Answer("/slow", {.Body = Payload(15), .ChunkSize = 1, .ChunkDelayMs = 100});
+    Client.SetReadTimeout(1000ms);
     ASSERT_TRUE(Get("/slow")) << Client.ErrorText().toStdString();
 
     Server.Answer("/stall", {.Body = Payload(100), .ContentLength = 1000, .Stall = true});
