@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Whole-process quiet conversion against a bare line-count pass over the same file.
 
-For each input, runs `wc -l FILE` (the floor) and `BROVANE FILE OUT.csv`, interleaved,
-ROUNDS times; reports the median wall time of each, the ratio, and the peak resident memory
-(and bytes per transaction) of the conversion. Peak memory comes from the kernel's rusage of
-the finished child, so no extra tool is needed.
+For each input, runs `wc -l FILE` (the floor) and `BROVANE FILE OUT.csv` (and, with --before,
+an earlier build the same way), interleaved, ROUNDS times; reports the median wall time of each,
+the ratio to the floor, and the peak resident memory (and bytes per transaction) of the
+conversion. Peak memory comes from the kernel's rusage of the finished child, so no extra tool
+is needed.
 
-  bench/conversion_bench.py BROVANE FILE[:TRANSACTIONS] ... [--rounds 5] [--out DIR]
+  bench/conversion_bench.py BROVANE FILE[:TRANSACTIONS] ... [--rounds 5] [--before OLD_BROVANE]
 """
 import argparse, os, resource, statistics, subprocess, sys, tempfile, time
 
@@ -32,24 +33,30 @@ def main():
     ap.add_argument("inputs", nargs="+")
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--out", default=tempfile.gettempdir())
+    ap.add_argument("--before", help="an earlier build, measured in the same rounds")
     a = ap.parse_args()
     print(f"load: {os.getloadavg()[0]:.1f} {os.getloadavg()[1]:.1f} {os.getloadavg()[2]:.1f}")
-    print(f"{'file':<28}{'floor s':>9}{'conv s':>9}{'ratio':>7}{'peak MB':>9}{'B/tx':>7}")
+    builds = [("before", a.before)] if a.before else []
+    builds.append(("after" if a.before else "", a.brovane))
+    print(f"{'file':<18}{'build':<8}{'floor s':>9}{'conv s':>9}{'ratio':>7}{'peak MB':>9}{'B/tx':>7}")
     for spec in a.inputs:
         path, _, count = spec.partition(":")
         out = os.path.join(a.out, os.path.basename(path) + ".csv")
-        floors, walls, peaks = [], [], []
+        floors, walls, peaks = [], {b: [] for b, _ in builds}, {b: [] for b, _ in builds}
         for _ in range(a.rounds):
             floors.append(run(["wc", "-l", path])[0])
-            wall, peak = run([a.brovane, path, out])
-            walls.append(wall)
-            peaks.append(peak)
-        floor, wall, peak = statistics.median(floors), statistics.median(walls), max(peaks)
-        per_tx = f"{peak / int(count):7.0f}" if count else f"{'':>7}"
-        print(f"{os.path.basename(path):<28}{floor:9.3f}{wall:9.3f}{wall / floor:7.1f}"
-              f"{peak / 1e6:9.0f}{per_tx}")
+            for build, binary in builds:
+                wall, peak = run([binary, path, out])
+                walls[build].append(wall)
+                peaks[build].append(peak)
+        floor = statistics.median(floors)
+        for build, _ in builds:
+            wall, peak = statistics.median(walls[build]), max(peaks[build])
+            per_tx = f"{peak / int(count):7.0f}" if count else f"{'':>7}"
+            print(f"{os.path.basename(path):<18}{build:<8}{floor:9.3f}{wall:9.3f}"
+                  f"{wall / floor:7.1f}{peak / 1e6:9.0f}{per_tx}", flush=True)
         os.remove(out)
-
+    print(f"load: {os.getloadavg()[0]:.1f} {os.getloadavg()[1]:.1f} {os.getloadavg()[2]:.1f}")
 
 if __name__ == "__main__":
     main()
