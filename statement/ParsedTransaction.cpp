@@ -100,38 +100,59 @@ struct TParsedTransaction::SplitLinks {
 template <std::size_t kCount>
 std::string_view detail::PackedTexts<kCount>::Get(std::size_t i) const noexcept {
     if (!FBlock) return {};
-    std::uint32_t lengths[kCount];
+    std::uint32_t lengths[kCount + 1];
     std::memcpy(lengths, FBlock.get(), sizeof lengths);
     std::size_t offset = sizeof lengths;
-    for (std::size_t k = 0; k < i; ++k) offset += lengths[k];
-    return {FBlock.get() + offset, lengths[i]};
+    for (std::size_t k = 1; k <= i; ++k) offset += lengths[k];
+    return {FBlock.get() + offset, lengths[i + 1]};
 }
 
 template <std::size_t kCount>
 void detail::PackedTexts<kCount>::Set(std::size_t i, std::string_view value) {
-    if (value.size() > UINT32_MAX) throw std::length_error("text too long");
-    std::uint32_t lengths[kCount] = {};
-    if (FBlock) std::memcpy(lengths, FBlock.get(), sizeof lengths);
-    if (lengths[i] == value.size() && value.size() != 0) {
-        // Same length: overwritten in place (memmove, as value may lie in the block).
-        std::memmove(const_cast<char*>(Get(i).data()), value.data(), value.size());
-        return;
+    // lengths[0] is the room for characters, lengths[1 + k] the length of text k.
+    std::uint32_t lengths[kCount + 1] = {};
+    constexpr std::size_t kHeader = sizeof lengths;
+    if (FBlock) std::memcpy(lengths, FBlock.get(), kHeader);
+    std::size_t before = 0;  // characters of the texts before text i
+    std::size_t after = 0;   // and after it
+    for (std::size_t k = 0; k < kCount; ++k) {
+        if (k < i) before += lengths[k + 1];
+        if (k > i) after += lengths[k + 1];
     }
-    std::size_t total = 0;
-    for (std::size_t k = 0; k < kCount; ++k) total += k == i ? value.size() : lengths[k];
+    const std::size_t old = lengths[i + 1];
+    const std::size_t total = before + value.size() + after;
     if (total == 0) {
         FBlock.reset();
         return;
     }
-    std::unique_ptr<char[]> block(new char[sizeof lengths + total]);
-    char* out = block.get() + sizeof lengths;
-    for (std::size_t k = 0; k < kCount; ++k) {
-        const std::string_view text = k == i ? value : Get(k);
-        if (!text.empty()) std::memcpy(out, text.data(), text.size());
-        out += text.size();
+    if (value.size() > UINT32_MAX / 2 || total > UINT32_MAX / 2)
+        throw std::length_error("text too long");
+    lengths[i + 1] = static_cast<std::uint32_t>(value.size());
+    const std::size_t room = lengths[0];
+    const char* const chars = FBlock ? FBlock.get() + kHeader : nullptr;
+    const bool valueOutside =
+        value.empty() || value.data() + value.size() <= chars || value.data() >= chars + room;
+    if (FBlock && total <= room && (room < 256 || total >= room / 2) && valueOutside) {
+        // Fits the room there is (not leaving most of a large block unused): the texts after
+        // this one move in place.
+        char* const at = FBlock.get() + kHeader + before;
+        if (value.size() != old) std::memmove(at + value.size(), at + old, after);
+        if (!value.empty()) std::memcpy(at, value.data(), value.size());
+        std::memcpy(FBlock.get(), lengths, kHeader);
+        return;
     }
-    lengths[i] = static_cast<std::uint32_t>(value.size());
-    std::memcpy(block.get(), lengths, sizeof lengths);
+    // Blocks are sized to what the allocator hands out anyway (16n + 8 bytes), so the room left
+    // over costs nothing and often takes the next text without a new block.
+    const std::size_t size = (kHeader + total + 7) / 16 * 16 + 8;
+    lengths[0] = static_cast<std::uint32_t>(size - kHeader);
+    std::unique_ptr<char[]> block(new char[size]);
+    char* out = block.get() + kHeader;
+    if (before != 0) std::memcpy(out, chars, before);
+    out += before;
+    if (!value.empty()) std::memcpy(out, value.data(), value.size());
+    out += value.size();
+    if (after != 0) std::memcpy(out, chars + before + old, after);
+    std::memcpy(block.get(), lengths, kHeader);
     FBlock = std::move(block);
 }
 

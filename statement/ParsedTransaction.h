@@ -114,7 +114,8 @@ public:
     void Set(std::size_t i, std::string_view value);
 
 private:
-    std::unique_ptr<char[]> FBlock;  // kCount uint32 lengths, then the characters
+    // The room for characters and the kCount lengths, as uint32; then the characters.
+    std::unique_ptr<char[]> FBlock;
 };
 
 }  // namespace detail
