@@ -126,6 +126,7 @@ private:
 // One transaction, or one split line of a transaction. Every property write sets the touched
 // flag. While listed by an account, the record refers to it; a freed record leaves its account
 // and its split relations, so that nothing keeps pointing at it.
+// Its texts are read as views into the record, valid until one of its texts is written again.
 class TParsedTransaction {
 public:
     TParsedTransaction();
