@@ -39,8 +39,8 @@ def main():
     builds = [("before", a.before)] if a.before else []
     builds.append(("after" if a.before else "", a.brovane))
     print(f"{'file':<18}{'build':<8}{'floor s':>9}{'conv s':>9}{'ratio':>7}{'peak MB':>9}{'B/tx':>7}")
-    for spec in a.inputs:
-        path, _, count = spec.partition(":")
+    for entry in a.inputs:
+        path, _, count = entry.partition(":")
         out = os.path.join(a.out, os.path.basename(path) + ".csv")
         floors, walls, peaks = [], {b: [] for b, _ in builds}, {b: [] for b, _ in builds}
         for _ in range(a.rounds):
