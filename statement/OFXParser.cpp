@@ -53,7 +53,7 @@ public:
 
     // False once every line is taken and cut and no tag waits for its value. A tag that ends the
     // input still gets its (empty) value, so that a closing tag on the last line counts.
-    bool HasInput() { return LinesLeft() || FPos < FText.size() || FHasTag; }
+    bool HasInput() { return FPos < FText.size() || FHasTag || LinesLeft(); }
 
     // One turn of the reading loop: takes input when the last cut asked for it and makes at most
     // one cut. True when a tag and its value are both present.

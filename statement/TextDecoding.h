@@ -114,7 +114,7 @@ private:
 // A file's lines read and decoded block by block, so that only a few blocks of its text are
 // held at once. The lines and the encoding are those TextLines::FromFile gives; deciding between
 // UTF-8 and Windows-1252 (no signature) takes one extra pass over the file.
-class TextFileLines : public LineSource {
+class TextFileLines final : public LineSource {
 public:
     static constexpr std::size_t kBlockSize = 1 << 20;
 
