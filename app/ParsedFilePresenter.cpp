@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -169,9 +170,16 @@ TParsedListModel* TParsedFilePresenter::MemorizedModel() const {
 
 void TParsedFilePresenter::ShowFile(const QString& aFileName, const QString&, int DateFormatIndex) {
     if (FBusy) return;
+    // The source page shows the whole text; without one the file is read a block at a time, so
+    // that its text is never held whole next to the records read from it.
     TextLines lines;
+    std::unique_ptr<TextFileLines> blocks;
     try {
-        lines = TextLines::FromFile(QFile::encodeName(aFileName).toStdString());
+        const std::string path = QFile::encodeName(aFileName).toStdString();
+        if (FSourceView)
+            lines = TextLines::FromFile(path);
+        else
+            blocks = std::make_unique<TextFileLines>(path);
     } catch (const std::exception&) {
         MsgBox(PresenterTexts::CannotOpenFile, MB_ICONSTOP);
         return;
@@ -192,8 +200,10 @@ void TParsedFilePresenter::ShowFile(const QString& aFileName, const QString&, in
         });
 
         const std::string dateOrder = TDateHelper::GetDateFormatByIndex(DateFormatIndex, nullptr);
+        TextLinesSource wholeText(lines);
+        LineSource& source = blocks ? static_cast<LineSource&>(*blocks) : wholeText;
         const int found = ParseStringsByExtension(
-            lines, aFileName.toStdString(),
+            source, aFileName.toStdString(),
             [this](int mode, int progress) { return LoadingProgress(mode, progress); },
             [this](std::unique_ptr<TParsedTransaction> T) { TryImportCallback(std::move(T)); },
             [this](std::unique_ptr<TParsedCategory> C) { TryImportCategoryCallback(std::move(C)); },

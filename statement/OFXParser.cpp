@@ -49,11 +49,11 @@ class TagCutter {
     static constexpr std::size_t kCompactAt = 4096;
 
 public:
-    explicit TagCutter(const TextLines& lines) : FNext(lines.begin()), FEnd(lines.end()) {}
+    explicit TagCutter(LineSource& lines) : FLines(lines) {}
 
     // False once every line is taken and cut and no tag waits for its value. A tag that ends the
     // input still gets its (empty) value, so that a closing tag on the last line counts.
-    bool HasInput() const { return LinesLeft() || FPos < FText.size() || FHasTag; }
+    bool HasInput() { return FPos < FText.size() || FHasTag || LinesLeft(); }
 
     // One turn of the reading loop: takes input when the last cut asked for it and makes at most
     // one cut. True when a tag and its value are both present.
@@ -73,29 +73,34 @@ public:
     }
 
 private:
-    bool LinesLeft() const { return FNext != FEnd; }
+    bool LinesLeft() { return !FLines.AtEnd(); }
     bool TokenComplete() const { return FHasTag && FHasValue; }
 
     void TakeInput() {
         if (FBodyStarted) {
-            Append(*FNext++);
+            Append(FLines.Take());
             return;
         }
         while (LinesLeft()) {
-            std::string_view line = *FNext++;
+            std::string_view line = FLines.Take();
             std::size_t at = line.find("<OFX>");
             if (at == std::string_view::npos) at = line.find("<OFC>");
             if (at == std::string_view::npos) continue;
             FBodyStarted = true;
             Append(line.substr(at + 5));
-            if (LinesLeft()) Append(*FNext++);
+            if (LinesLeft()) Append(FLines.Take());
             return;
         }
     }
 
     void Append(std::string_view line) {
         line = TrimBlanks(line);
-        if (line.empty()) return;
+        if (line.empty()) {
+            // The text left to cut may lie in an earlier line, which is not kept for long once
+            // more lines are taken.
+            if (FPos < FText.size() && FText.data() != FBuffer.data()) Join(FText.substr(FPos), {});
+            return;
+        }
         const std::string_view rest = FText.substr(FPos);
         if (rest.empty()) {
             Restart(line);
@@ -188,8 +193,7 @@ private:
         FScan = FPos = open;
     }
 
-    TextLines::const_iterator FNext;
-    TextLines::const_iterator FEnd;
+    LineSource& FLines;  // a line stays valid while the next is taken, as Append needs
     bool FBodyStarted = false;
     bool FNeedInput = true;
     std::string_view FText;  // the text being cut: an input line, or FBuffer
@@ -898,7 +902,7 @@ double TOFXParser::OFXStrToDate(std::string_view s) {
     return date >= 0 ? date + time : date - time;
 }
 
-int TOFXParser::ParseStrings(const TextLines& list, const std::string& filename,
+int TOFXParser::ParseStrings(LineSource& lines, const std::string& filename,
                              const TLoadCallback& LoadCallback,
                              const TImportItemCallback& ViewCallback) {
     if (!LoadCallback || !ViewCallback)
@@ -907,7 +911,7 @@ int TOFXParser::ParseStrings(const TextLines& list, const std::string& filename,
     std::exception_ptr failure;
     try {
         LoadCallback(lmStart, 0);
-        TagCutter cutter(list);
+        TagCutter cutter(lines);
         while (cutter.HasInput()) {
             if (!LoadCallback(lmProgress, builder.Count())) break;
             if (cutter.Turn() && !builder.Process(cutter.Tag(), cutter.Value())) cutter.Consume();
@@ -927,5 +931,13 @@ int TOFXParser::ParseStrings(const TextLines& list, const std::string& filename,
 
 int TOFXParser::ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback) {
-    return ParseStrings(TextLines::FromFile(filename), filename, LoadCallback, ViewCallback);
+    TextFileLines lines(filename);
+    return ParseStrings(lines, filename, LoadCallback, ViewCallback);
+}
+
+int TOFXParser::ParseStrings(const TextLines& list, const std::string& filename,
+                             const TLoadCallback& LoadCallback,
+                             const TImportItemCallback& ViewCallback) {
+    TextLinesSource lines(list);
+    return ParseStrings(lines, filename, LoadCallback, ViewCallback);
 }

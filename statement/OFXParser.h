@@ -25,6 +25,9 @@ public:
     // Both callbacks are required (std::invalid_argument otherwise). Returns the number of
     // transactions created, whether or not all of them were handed over. An exception of a
     // callback ends the read and reaches the caller after the load callback's finish call.
+    static int ParseStrings(LineSource& lines, const std::string& filename,
+                            const TLoadCallback& LoadCallback,
+                            const TImportItemCallback& ViewCallback);
     static int ParseStrings(const TextLines& list, const std::string& filename,
                             const TLoadCallback& LoadCallback,
                             const TImportItemCallback& ViewCallback);

@@ -16,6 +16,13 @@ std::string_view ExtractFileNamePart(std::string_view path);
 // when the extension belongs to neither reader. The category, memorized and reset callbacks,
 // the date order and the currency serve the QIF reader only. Exceptions of a reader pass
 // through unchanged.
+int ParseStringsByExtension(LineSource& lines, const std::string& filename,
+                            const TLoadCallback& LoadCallback,
+                            const TImportItemCallback& ViewCallback,
+                            const TImportCategoryItemCallback& ViewCategoryCallback,
+                            const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                            const TImportResetCallback& ResetCallback,
+                            const std::string& aDateFormat, const std::string& aCurrency);
 int ParseStringsByExtension(const TextLines& list, const std::string& filename,
                             const TLoadCallback& LoadCallback,
                             const TImportItemCallback& ViewCallback,

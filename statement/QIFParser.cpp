@@ -397,7 +397,7 @@ private:
                 ApplyDeferredAmount();
                 if (record.Amount() == 0) {
                     FHasDeferredU = true;
-                    FDeferredU = line.Value;
+                    FDeferredU.assign(line.Value);
                 }
                 break;
             case 'A': {
@@ -538,8 +538,8 @@ private:
     std::string FSecuritySymbol;
     std::string FSecurityType;
     std::string FDateText;
-    bool FHasDeferredU = false;   // FDeferredU waits to be applied to FPending
-    std::string_view FDeferredU;  // a view into the caller's lines
+    bool FHasDeferredU = false;  // FDeferredU waits to be applied to FPending
+    std::string FDeferredU;
     int FCount = 0;
     int FCategoryCount = 0;
 };
@@ -554,7 +554,7 @@ void SplitQIFLine(std::string_view line, TagValue& tv) {
     tv.FullValue.assign(parts.FullValue);
 }
 
-int TQIFParser::ParseStrings(const TextLines& list, const std::string& filename,
+int TQIFParser::ParseStrings(LineSource& lines, const std::string& filename,
                              const TLoadCallback& LoadCallback,
                              const TImportItemCallback& ViewCallback,
                              const TImportCategoryItemCallback& ViewCategoryCallback,
@@ -566,9 +566,9 @@ int TQIFParser::ParseStrings(const TextLines& list, const std::string& filename,
     std::exception_ptr failure;
     try {
         if (LoadCallback) LoadCallback(lmStart, 0);
-        for (std::string_view line : list) {
+        while (!lines.AtEnd()) {
             if (LoadCallback && !LoadCallback(lmProgress, read.Count())) break;
-            read.ReadLine(line);
+            read.ReadLine(lines.Take());
         }
         read.Finish();
     } catch (...) {
@@ -581,6 +581,18 @@ int TQIFParser::ParseStrings(const TextLines& list, const std::string& filename,
     return read.Count();
 }
 
+int TQIFParser::ParseStrings(const TextLines& list, const std::string& filename,
+                             const TLoadCallback& LoadCallback,
+                             const TImportItemCallback& ViewCallback,
+                             const TImportCategoryItemCallback& ViewCategoryCallback,
+                             const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                             const TImportResetCallback& ResetCallback,
+                             const std::string& aDateFormat, const std::string& aCurrency) {
+    TextLinesSource lines(list);
+    return ParseStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+                        ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+}
+
 int TQIFParser::ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,
                           const TImportCategoryItemCallback& ViewCategoryCallback,
@@ -588,7 +600,7 @@ int TQIFParser::ParseFile(const std::string& filename, const TLoadCallback& Load
                           const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
                           const std::string& aCurrency) {
     try {
-        const TextLines lines = TextLines::FromFile(filename);
+        TextFileLines lines(filename);
         return ParseStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
                             ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
     } catch (...) {

@@ -29,6 +29,13 @@ public:
     // the number of records completed in transaction and memorized lists, delivered or not.
     // An exception raised on the way (by a callback, say) reaches the caller after mode 2; the
     // receiver of a record owns its split lines too.
+    static int ParseStrings(LineSource& lines, const std::string& filename,
+                            const TLoadCallback& LoadCallback,
+                            const TImportItemCallback& ViewCallback,
+                            const TImportCategoryItemCallback& ViewCategoryCallback,
+                            const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                            const TImportResetCallback& ResetCallback,
+                            const std::string& aDateFormat, const std::string& aCurrency);
     static int ParseStrings(const TextLines& list, const std::string& filename,
                             const TLoadCallback& LoadCallback,
                             const TImportItemCallback& ViewCallback,

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -128,9 +129,7 @@ std::string DecodeCp1252(std::string_view s) {
     return out;
 }
 
-std::string DecodeUtf16(std::string_view s, bool bigEndian) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 2);
+void AppendUtf16(std::string_view s, bool bigEndian, std::string& out) {
     auto unit = [&](std::size_t i) -> char32_t {
         const auto a = static_cast<unsigned char>(s[i]);
         const auto b = static_cast<unsigned char>(s[i + 1]);
@@ -155,7 +154,65 @@ std::string DecodeUtf16(std::string_view s, bool bigEndian) {
         out.append(buf, PutUtf8(buf, cp));
     }
     if (pairs != s.size()) out.append(buf, PutUtf8(buf, kReplacement));
+}
+
+std::string DecodeUtf16(std::string_view s, bool bigEndian) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 2);
+    AppendUtf16(s, bigEndian, out);
     return out;
+}
+
+// How many bytes at the end of s start a UTF-8 sequence that the bytes after them may complete.
+std::size_t OpenUtf8Tail(std::string_view s) {
+    for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
+        const auto b = static_cast<unsigned char>(s[s.size() - k]);
+        if ((b & 0xC0) == 0x80) continue;
+        const std::size_t need = b >= 0xC2 && b <= 0xDF   ? 2
+                                 : b >= 0xE0 && b <= 0xEF ? 3
+                                 : b >= 0xF0 && b <= 0xF4 ? 4
+                                                          : 0;
+        return need > k ? k : 0;
+    }
+    return 0;
+}
+
+// How many bytes at the end of s (UTF-16) a following block may complete: an odd byte, and a
+// high surrogate whose low half may follow.
+std::size_t OpenUtf16Tail(std::string_view s, bool bigEndian) {
+    std::size_t tail = s.size() & 1;
+    if (s.size() - tail >= 2) {
+        const auto hi = static_cast<unsigned char>(s[s.size() - tail - (bigEndian ? 2 : 1)]);
+        if (hi >= 0xD8 && hi <= 0xDB) tail += 2;
+    }
+    return tail;
+}
+
+// Decodes the bytes of raw that no later byte can change, appending them to out as UTF-8, and
+// returns how many that was; at the end of the file that is all of them.
+std::size_t DecodeBlock(TextEncoding encoding, std::string_view raw, bool atEnd, std::string& out) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+            // Checked in advance; a line end never falls inside a sequence.
+            out.append(raw);
+            return raw.size();
+        case TextEncoding::Utf8Signature: {
+            const std::size_t n = raw.size() - (atEnd ? 0 : OpenUtf8Tail(raw));
+            out.append(RepairUtf8(raw.substr(0, n)));
+            return n;
+        }
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE: {
+            const bool bigEndian = encoding == TextEncoding::Utf16BE;
+            const std::size_t n = raw.size() - (atEnd ? 0 : OpenUtf16Tail(raw, bigEndian));
+            AppendUtf16(raw.substr(0, n), bigEndian, out);
+            return n;
+        }
+        case TextEncoding::Windows1252:
+            out.append(DecodeCp1252(raw));
+            return raw.size();
+    }
+    return raw.size();
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
@@ -360,4 +417,125 @@ TextLines TextLines::FromFile(const std::string& path) {
     while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
     if (std::ferror(file.get())) throw std::runtime_error("Cannot read " + path);
     return FromBytes(std::move(bytes));
+}
+
+TextFileLines::TextFileLines(const std::string& path, std::size_t blockSize)
+    : FPath(path), FFile(std::fopen(path.c_str(), "rb")), FBlockSize(blockSize) {
+    if (!FFile) throw std::runtime_error("Cannot open " + path + ": " + std::strerror(errno));
+    struct stat info;
+    if (fstat(fileno(FFile.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+        throw std::runtime_error("Cannot read " + path);
+    }
+    // Lines are handed out as views into these buffers, which must never be short enough to be
+    // kept inside the string object itself: swapping would then move the text.
+    FText.reserve(64);
+    FPrevious.reserve(64);
+    if (!S_ISREG(info.st_mode)) {
+        // A pipe cannot be read twice: it is taken whole.
+        while (!FEof) ReadBlock();
+    } else {
+        // A signature may be longer than a block.
+        while (!FEof && FRaw.size() < 3) ReadBlock();
+    }
+    const std::string_view head(FRaw);
+    if (StartsWith(head, "\xEF\xBB\xBF")) {
+        FEncoding = TextEncoding::Utf8Signature;
+        FRaw.erase(0, 3);
+    } else if (StartsWith(head, "\xFF\xFE")) {
+        FEncoding = TextEncoding::Utf16LE;
+        FRaw.erase(0, 2);
+    } else if (StartsWith(head, "\xFE\xFF")) {
+        FEncoding = TextEncoding::Utf16BE;
+        FRaw.erase(0, 2);
+    } else {
+        // One pass over the whole file decides, since a single byte near its end may make it
+        // Windows-1252; then reading starts over.
+        bool valid = true;
+        for (;;) {
+            const std::size_t open = FEof ? 0 : OpenUtf8Tail(FRaw);
+            if (!IsValidUtf8(std::string_view(FRaw).substr(0, FRaw.size() - open))) {
+                valid = false;
+                break;
+            }
+            if (FEof) break;
+            FRaw.erase(0, FRaw.size() - open);
+            ReadBlock();
+        }
+        FEncoding = valid ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+        if (S_ISREG(info.st_mode)) {
+            if (std::fseek(FFile.get(), 0, SEEK_SET) != 0) {
+                throw std::runtime_error("Cannot read " + path);
+            }
+            FRaw.clear();
+            FEof = false;
+        }
+    }
+}
+
+void TextFileLines::ReadBlock() {
+    const std::size_t had = FRaw.size();
+    FRaw.resize(had + FBlockSize);
+    const std::size_t got = std::fread(FRaw.data() + had, 1, FBlockSize, FFile.get());
+    FRaw.resize(had + got);
+    if (got < FBlockSize) {
+        if (std::ferror(FFile.get())) throw std::runtime_error("Cannot read " + FPath);
+        FEof = true;
+    }
+}
+
+bool TextFileLines::Refill() {
+    if (FEof && FRaw.empty()) return false;
+    // The text already taken goes, but the last line taken must stay where it is.
+    if (FLastInText) {
+        FPrevious.swap(FText);
+        FText.assign(FPrevious, FPos);
+        FLastInText = false;
+    } else {
+        FText.erase(0, FPos);
+    }
+    FScan -= FPos;
+    FPos = 0;
+    if (!FEof) ReadBlock();
+    FRaw.erase(0, DecodeBlock(FEncoding, FRaw, FEof, FText));
+    return true;
+}
+
+bool TextFileLines::SkipPendingLf() {
+    if (!FPendingLf) return true;
+    if (FPos == FText.size()) return false;
+    if (FText[FPos] == '\n') FScan = ++FPos;
+    FPendingLf = false;
+    return true;
+}
+
+bool TextFileLines::AtEnd() {
+    for (;;) {
+        if (SkipPendingLf() && FPos < FText.size()) return false;
+        if (!Refill()) return true;
+    }
+}
+
+std::string_view TextFileLines::Take() {
+    if (AtEnd()) return {};
+    for (;;) {
+        const std::size_t from = std::max(FPos, FScan);
+        const std::size_t eol =
+            from + LineBreakScanner(FText.data() + from, FText.size() - from).Next();
+        if (eol < FText.size() || (FEof && FRaw.empty())) {
+            const std::string_view line(FText.data() + FPos, eol - FPos);
+            FPos = std::min(eol + 1, FText.size());
+            if (eol < FText.size() && FText[eol] == '\r') {
+                if (FPos == FText.size()) {
+                    FPendingLf = true;
+                } else if (FText[FPos] == '\n') {
+                    ++FPos;
+                }
+            }
+            FScan = FPos;
+            FLastInText = true;
+            return line;
+        }
+        FScan = FText.size();
+        Refill();
+    }
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,4 +86,66 @@ private:
     mutable std::vector<std::string_view> FLines;  // built on first use
     mutable bool FIndexed = false;
     TextEncoding FEncoding = TextEncoding::Utf8;
+};
+
+// Lines taken one at a time, for readers that go through a file once. A line taken stays valid
+// while the next one is taken (a reader may still need it then) and no longer.
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    // True when no line is left; may read ahead without touching the last line taken.
+    virtual bool AtEnd() = 0;
+    // The next line without its line end; only when AtEnd() is false.
+    virtual std::string_view Take() = 0;
+};
+
+// The lines of a TextLines, in order.
+class TextLinesSource : public LineSource {
+public:
+    explicit TextLinesSource(const TextLines& lines) : FNext(lines.begin()), FEnd(lines.end()) {}
+    bool AtEnd() override { return FNext == FEnd; }
+    std::string_view Take() override { return *FNext++; }
+
+private:
+    TextLines::const_iterator FNext;
+    TextLines::const_iterator FEnd;
+};
+
+// A file's lines read and decoded block by block, so that only a few blocks of its text are
+// held at once. The lines and the encoding are those TextLines::FromFile gives; deciding between
+// UTF-8 and Windows-1252 (no signature) takes one extra pass over the file.
+class TextFileLines final : public LineSource {
+public:
+    static constexpr std::size_t kBlockSize = 1 << 20;
+
+    // Throws std::runtime_error when the file cannot be opened or read.
+    explicit TextFileLines(const std::string& path, std::size_t blockSize = kBlockSize);
+
+    bool AtEnd() override;
+    std::string_view Take() override;
+    TextEncoding Encoding() const { return FEncoding; }
+
+private:
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+
+    // Appends the next block's text; false at the end of the file.
+    bool Refill();
+    // Consumes the LF of a CR LF whose CR ended the last line; false when more text is needed.
+    bool SkipPendingLf();
+    void ReadBlock();
+
+    std::string FPath;
+    std::unique_ptr<std::FILE, Closer> FFile;
+    std::size_t FBlockSize;
+    TextEncoding FEncoding = TextEncoding::Utf8;
+    std::string FRaw;          // bytes read but not yet decoded (a sequence cut by the block end)
+    bool FEof = false;         // every byte of the file is in FRaw or decoded
+    std::string FText;         // decoded text from FPos on is not taken yet
+    std::string FPrevious;     // the buffer that holds the last line taken, once FText moved on
+    bool FLastInText = false;  // the last line taken lies in FText
+    std::size_t FPos = 0;
+    std::size_t FScan = 0;    // no line end in FText before this (from FPos on)
+    bool FPendingLf = false;  // the last line ended with a CR at the end of the text so far
 };

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,83 @@ TEST(ParseStringsByExtension, PicksTheReaderByExtension) {
         kept.clear();
         ShutdownStatementModel();
     }
+}
+
+// What a read hands over, as text, with the number of load callback calls.
+std::string ReadDigest(LineSource& lines, const std::string& filename) {
+    std::ostringstream out;
+    int loadCalls = 0;
+    // The receiver of a record owns its split lines too.
+    std::vector<std::unique_ptr<TParsedTransaction>> splitLines;
+    const int result = ParseStringsByExtension(
+        lines, filename,
+        [&loadCalls](int, int) {
+            ++loadCalls;
+            return true;
+        },
+        [&out, &splitLines](std::unique_ptr<TParsedTransaction> t) {
+            for (TParsedTransaction* line : t->Split()) splitLines.emplace_back(line);
+            out << "T|" << t->Date() << '|' << t->Amount() << '|' << t->Payee() << '|' << t->Memo()
+                << '|' << t->CheckNum() << '|' << t->RawCategory() << '|' << t->TransType() << '|'
+                << t->Address() << '|' << t->SecurityName() << '|' << t->Quantity() << '|'
+                << t->Price() << '|' << t->Split().size() << '\n';
+        },
+        [&out](std::unique_ptr<TParsedCategory>) { out << "C\n"; },
+        [&out, &splitLines](std::unique_ptr<TParsedTransaction> m) {
+            for (TParsedTransaction* line : m->Split()) splitLines.emplace_back(line);
+            out << "M|" << m->Payee() << '\n';
+        },
+        [] {}, "m/d/y", "");
+    out << "result " << result << ", load calls " << loadCalls;
+    splitLines.clear();
+    ShutdownStatementModel();
+    return out.str();
+}
+
+// The readers take a file read block by block exactly as the same file held whole, also when
+// blocks are tiny and a tag, a value or a record runs over line ends and blank lines.
+TEST(ParseStringsByExtension, BlockReadFileReadsAsTheWholeText) {
+    DefaultFormatSettings() = FormatSettings();
+    TDateHelper::Initialize();
+    const std::string ofxBody =
+        "<BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>22\n"
+        "</BANKACCTFROM><BANKTRANLIST>\n<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20170102<TRNAMT>\n-1\n"
+        "\n   \n.50<FITID>1<NAME>\nLong\r\n\r\n\r\nname<MEMO\n\n>m</STMTTRN>\n"
+        "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"spread.ofx", "OFXHEADER:100\n\n<OFX>" + ofxBody},
+        {"spread_after_start.ofx", "OFXHEADER:100\n<OFX>\n\n" + ofxBody},
+        {"deferred_u.qif",
+         "!Type:Bank\r\nD1/2/17\r\nU-12.50\r\nPPayee\r\n\r\nMmemo line\r\nLcat\r\n^\r\n"},
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(BROVANE_TEST_DATA_DIR)) {
+        std::FILE* f = std::fopen(entry.path().c_str(), "rb");
+        ASSERT_NE(f, nullptr) << entry.path();
+        std::string bytes;
+        char chunk[4096];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, got);
+        std::fclose(f);
+        files.emplace_back(entry.path().filename().string(), bytes);
+    }
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("brovane_block_read_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : files) {
+        const std::string path = (folder / name).string();
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        const TextLines whole = TextLines::FromBytes(bytes);
+        TextLinesSource wholeLines(whole);
+        const std::string expected = ReadDigest(wholeLines, path);
+        for (std::size_t block : {1, 3, 64}) {
+            TextFileLines blocks(path, block);
+            EXPECT_EQ(ReadDigest(blocks, path), expected) << name << ", block " << block;
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "statement/TextDecoding.h"
@@ -248,6 +250,78 @@ TEST(TextLines, FromFile) {
     EXPECT_THROW(TextLines::FromFile((path.parent_path() / "no such dir" / "x.qif").string()),
                  std::runtime_error);
     EXPECT_THROW(TextLines::FromFile(path.parent_path().string()), std::runtime_error);
+}
+
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes)
+        : FPath(std::filesystem::temp_directory_path() /
+                ("brovane_text_file_lines_" + std::to_string(::getpid()) + ".txt")) {
+        std::FILE* f = std::fopen(FPath.c_str(), "wb");
+        if (!f) throw std::runtime_error("cannot create " + FPath.string());
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    ~TempFile() { std::filesystem::remove(FPath); }
+    std::string Path() const { return FPath.string(); }
+
+private:
+    std::filesystem::path FPath;
+};
+
+// A file read block by block gives the lines and the encoding of the whole file decoded at once,
+// whatever the block size: lines, CR LF pairs, UTF-8 and UTF-16 sequences and surrogate pairs
+// cut by a block's end, lines longer than a block. Each line taken must still read the same
+// while the next one is taken.
+TEST(TextFileLines, SameLinesAsTheWholeText) {
+    const std::string longLine(40, 'L');
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"empty file", ""},
+        {"no final line end", "!Type:Bank\r\nD1/2/17\r\nT-5.00"},
+        {"final CR LF", "a\r\nbc\r\n\r\nd\r\n"},
+        {"lone CRs and LFs", "\r\ra\n\rb\r\r\nc\r"},
+        {"one empty line", "\n"},
+        {"line longer than a block", "x\n" + longLine + "\r\n" + longLine},
+        {"utf8 sequences", "P\xC3\xA9t\xE2\x82\xAC\r\n\xF0\x9F\x98\x80z\n\xC3\xA9"},
+        {"windows-1252 found near the end", "a\r\nb\r\n" + longLine + "\r\nM\x96\r\n"},
+        {"windows-1252 truncated sequence at the end", "ab\r\n\xC3"},
+        {"utf8 signature with invalid bytes",
+         "\xEF\xBB\xBF"
+         "a\xFFz\r\n\xE2\x82\xAC\xE2\x82\r\n\xF0\x9F\x98\x80"},
+        {"utf16le with surrogate pair",
+         Bytes({0xFF, 0xFE, 'a', 0,    0x0D, 0x01, '\r', 0,    '\n', 0,   0x3D, 0xD8, 0x00,
+                0xDE, '\r', 0,   '\r', 0,    '\n', 0,    0x3D, 0xD8, 'b', 0,    'c'})},
+        {"utf16be",
+         Bytes({0xFE, 0xFF, 0, 'P', 0, 0xE9, 0, '\r', 0, '\n', 0xD8, 0x3D, 0xDE, 0x00, 0, '\n'})},
+        {"signature only", "\xFF\xFE"},
+    };
+    for (const auto& [name, bytes] : files) {
+        const TextLines whole = TextLines::FromBytes(bytes);
+        const std::vector<std::string> expected(whole.begin(), whole.end());
+        const TempFile file(bytes);
+        for (std::size_t block : {1, 2, 3, 4, 5, 7, 16, 1 << 20}) {
+            TextFileLines lines(file.Path(), block);
+            std::vector<std::string> got;
+            std::string_view previous;
+            while (!lines.AtEnd()) {
+                const std::string_view line = lines.Take();
+                if (!got.empty()) {
+                    ASSERT_EQ(previous, got.back()) << name << ", block " << block;
+                }
+                got.emplace_back(line);
+                previous = line;
+            }
+            EXPECT_TRUE(lines.AtEnd()) << name;
+            EXPECT_EQ(got, expected) << name << ", block " << block;
+            EXPECT_EQ(lines.Encoding(), whole.Encoding()) << name << ", block " << block;
+        }
+    }
+}
+
+TEST(TextFileLines, UnreadableFiles) {
+    const auto folder = std::filesystem::temp_directory_path();
+    EXPECT_THROW(TextFileLines((folder / "no such dir" / "x.qif").string()), std::runtime_error);
+    EXPECT_THROW(TextFileLines(folder.string()), std::runtime_error);
 }
 
 }  // namespace
