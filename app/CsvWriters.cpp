@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/CSVParser.h"
+#include "app/OrderedBatches.h"
 #include "app/ParsedFilePresenter.h"
 #include "app/listview/ParsedListModel.h"
 #include "app/TextFileWriter.h"
@@ -31,28 +32,34 @@ std::string PopulateLine(const TParsedFilePresenter& presenter, TRowRoutine<Reco
 }
 
 // The general layout of one list: the header and the cells encoded alike, so that a caption with
-// the separator or a quote cannot shift the columns. The cells' buffers are kept from row to
-// row, and the lines are encoded straight into the file's buffer.
+// the separator or a quote cannot shift the columns. The rows are made on several threads, each
+// keeping its cells' buffers from row to row.
 template <class Record, class RecordOfRow>
 void WriteGeneral(const QString& aFileName, const TParsedFilePresenter& presenter,
                   const TParsedListModel& list, bool firstRowColumnNames,
                   TRowRoutine<Record> routine, RecordOfRow recordOfRow) {
     const std::string& separator = ListSeparator();
     const bool clean = CleanForQuotes;
-    TRowCells cells;
     TTextFileWriter file(aFileName);
     if (firstRowColumnNames) {
+        TRowCells cells;
         (presenter.*routine)(cells, nullptr);
         AppendCSVLine(file.PendingText(), cells, separator, clean);
         file.EndLine();
     }
-    for (int row = 0; row < list.RowCount(); ++row) {
-        const Record* record = recordOfRow(list, row);
-        if (record == nullptr || !list.IsChecked(row)) continue;
-        (presenter.*routine)(cells, record);
-        AppendCSVLine(file.PendingText(), cells, separator, clean);
-        file.EndLine();
-    }
+    MakeInOrder(
+        list.RowCount(),
+        [&](int first, int last, std::string& text) {
+            TRowCells cells;
+            for (int row = first; row < last; ++row) {
+                const Record* record = recordOfRow(list, row);
+                if (record == nullptr || !list.IsChecked(row)) continue;
+                (presenter.*routine)(cells, record);
+                AppendCSVLine(text, cells, separator, clean);
+                text.append("\r\n");
+            }
+        },
+        [&](const std::string& text) { file.WriteLines(text); });
     file.Commit();
 }
 

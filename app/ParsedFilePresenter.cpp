@@ -244,6 +244,7 @@ void TParsedFilePresenter::ReImportLastFile(const QString& aFileName, const QStr
 }
 
 bool TParsedFilePresenter::LoadingProgress(int mode, int progress) {
+    if (!FShowLoading) return !FStopRequested;
     const bool goOn = TfmImportLoading::Loading(mode, progress);
     return goOn && !FStopRequested;
 }

@@ -126,6 +126,10 @@ public:
     // Whether column widths follow the texts; lists that are never shown (the quiet conversion)
     // skip the measuring. On by default.
     void SetFitColumns(bool fit) noexcept { FFitColumns = fit; }
+    // Whether reading reports to the loading window. The quiet conversion turns it off: nobody
+    // would see the window or press its Cancel, and the readers report before every line. On by
+    // default.
+    void SetShowLoading(bool show) noexcept { FShowLoading = show; }
     // Completes the tickers of transactions that name a security.
     void PopulateSecurityDetails();
 
@@ -171,6 +175,7 @@ private:
     bool FBusy = false;
     bool FStopRequested = false;
     bool FFitColumns = true;
+    bool FShowLoading = true;
 };
 
 // The process's presenter, created on first use and freed at exit; its lists must have been cleared

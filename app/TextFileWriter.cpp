@@ -33,6 +33,11 @@ void TTextFileWriter::WriteLine(std::string_view line) {
     if (FBuffer.size() >= kFlushAt) Flush();
 }
 
+void TTextFileWriter::WriteLines(std::string_view lines) {
+    FBuffer.append(lines);
+    if (FBuffer.size() >= kFlushAt) Flush();
+}
+
 void TTextFileWriter::EndLine() {
     FBuffer.append("\r\n");
     if (FBuffer.size() >= kFlushAt) Flush();

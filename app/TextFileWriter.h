@@ -27,6 +27,8 @@ public:
 
     // The line (UTF-8) followed by CR LF.
     void WriteLine(std::string_view line);
+    // Lines that already end in CR LF, such as a batch made elsewhere.
+    void WriteLines(std::string_view lines);
     // For lines built piece by piece: append the line's text to PendingText(), then EndLine().
     std::string& PendingText() noexcept { return FBuffer; }
     void EndLine();

@@ -113,12 +113,14 @@ public:
         presenter.Init(&FTransactions, &FCategories, &FMemorized, nullptr, nullptr, nullptr,
                        nullptr);
         presenter.SetFitColumns(false);
+        presenter.SetShowLoading(false);
         presenter.ClearListView(nullptr, 0);
         presenter.PopulateColumnHeader();
     }
     ~HiddenLists() {
         GetParsedFilePresenter().ClearListView(nullptr, 0);
         GetParsedFilePresenter().SetFitColumns(true);
+        GetParsedFilePresenter().SetShowLoading(true);
     }
     HiddenLists(const HiddenLists&) = delete;
     HiddenLists& operator=(const HiddenLists&) = delete;

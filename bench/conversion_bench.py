@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Whole-process quiet conversion against a bare line-count pass over the same file.
 
-For each input, runs `wc -l FILE` (the floor) and `BROVANE FILE OUT.csv` (and, with --before,
+For each input, runs `line_count FILE` (the floor: bench/line_count.cpp, built beside the
+program, reads the file's lines with std::getline) and `BROVANE FILE OUT.csv` (and, with --before,
 an earlier build the same way), interleaved, ROUNDS times; reports the median wall time of each,
 the ratio to the floor, and the peak resident memory (and bytes per transaction) of the
 conversion. Peak memory comes from the kernel's rusage of the finished child, so no extra tool
 is needed.
 
   bench/conversion_bench.py BROVANE FILE[:TRANSACTIONS] ... [--rounds 5] [--before OLD_BROVANE]
+                            [--floor LINE_COUNT]
 """
 import argparse, os, resource, statistics, subprocess, sys, tempfile, time
 
@@ -34,7 +36,12 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--out", default=tempfile.gettempdir())
     ap.add_argument("--before", help="an earlier build, measured in the same rounds")
+    ap.add_argument("--floor", help="the line counter; by default bench/line_count of BROVANE's build")
     a = ap.parse_args()
+    floor_cmd = a.floor or os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(a.brovane))),
+                                        "bench", "line_count")
+    if not os.access(floor_cmd, os.X_OK):
+        sys.exit(f"no line counter at {floor_cmd}: build the line_count target or give --floor")
     print(f"load: {os.getloadavg()[0]:.1f} {os.getloadavg()[1]:.1f} {os.getloadavg()[2]:.1f}")
     builds = [("before", a.before)] if a.before else []
     builds.append(("after" if a.before else "", a.brovane))
@@ -44,7 +51,7 @@ def main():
         out = os.path.join(a.out, os.path.basename(path) + ".csv")
         floors, walls, peaks = [], {b: [] for b, _ in builds}, {b: [] for b, _ in builds}
         for _ in range(a.rounds):
-            floors.append(run(["wc", "-l", path])[0])
+            floors.append(run([floor_cmd, path])[0])
             for build, binary in builds:
                 wall, peak = run([binary, path, out])
                 walls[build].append(wall)

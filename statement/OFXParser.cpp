@@ -362,6 +362,12 @@ struct PackedTag {
     }
 };
 
+constexpr std::size_t kTagSlots = 256;
+
+std::size_t TagSlot(const PackedTag& key) {
+    return ((key.low ^ (key.high * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull) >> 56;
+}
+
 // The known tags in an open-addressing table over their packed form.
 class TagTable {
 public:
@@ -369,7 +375,7 @@ public:
         for (const TagName& name : kTagNames) {
             PackedTag key;
             PackedTag::Pack(name.text, key);
-            std::size_t slot = Slot(key);
+            std::size_t slot = TagSlot(key);
             while (FSlots[slot].id != Tag::Other) slot = (slot + 1) % kSlots;
             FSlots[slot] = {key, name.id};
         }
@@ -377,21 +383,18 @@ public:
     Tag Find(std::string_view tag) const {
         PackedTag key;
         if (!PackedTag::Pack(tag, key)) return Tag::Other;
-        for (std::size_t slot = Slot(key); FSlots[slot].id != Tag::Other;
+        for (std::size_t slot = TagSlot(key); FSlots[slot].id != Tag::Other;
              slot = (slot + 1) % kSlots)
             if (FSlots[slot].key == key) return FSlots[slot].id;
         return Tag::Other;
     }
 
 private:
-    static constexpr std::size_t kSlots = 256;  // over four times the known tags
+    static constexpr std::size_t kSlots = kTagSlots;  // over four times the known tags
     struct Entry {
         PackedTag key;
         Tag id = Tag::Other;
     };
-    static std::size_t Slot(const PackedTag& key) {
-        return ((key.low ^ (key.high * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull) >> 56;
-    }
     std::array<Entry, kSlots> FSlots{};
 };
 
@@ -400,15 +403,41 @@ Tag LookUp(std::string_view tag) {
     return table.Find(tag);
 }
 
-// The name of an investment transaction aggregate when `tag` opens (or, with `closing`, closes)
-// one; empty otherwise. An empty name matches nothing.
-std::string_view InvestmentAggregate(std::string_view tag, bool closing) {
+// The name between the brackets of `tag` when it is an opening (or, with `closing`, a closing)
+// tag; empty otherwise.
+std::string_view NameInTag(std::string_view tag, bool closing) {
     const std::size_t prefix = closing ? 2 : 1;
     if (tag.size() <= prefix + 1 || tag.back() != '>' || (tag[1] == '/') != closing) return {};
-    const std::string_view name = tag.substr(prefix, tag.size() - prefix - 1);
-    return kInvestmentTransactionNames.find(name) == std::string_view::npos ? std::string_view{}
-                                                                            : name;
+    return tag.substr(prefix, tag.size() - prefix - 1);
 }
+
+bool IsAggregateName(std::string_view name) {
+    return !name.empty() && kInvestmentTransactionNames.find(name) != std::string_view::npos;
+}
+
+// The name of an investment transaction aggregate when a tag opens (or, with `closing`, closes)
+// one; empty otherwise. The substring search runs once for each tag that a read meets, not for
+// every tag, which in an XML file is every closing tag of every transaction.
+class AggregateNames {
+public:
+    std::string_view Find(std::string_view tag, bool closing) {
+        const std::string_view name = NameInTag(tag, closing);
+        if (name.empty()) return {};
+        PackedTag key;
+        if (!PackedTag::Pack(tag, key)) return IsAggregateName(name) ? name : std::string_view{};
+        Entry& entry = FEntries[TagSlot(key)];
+        if (!entry.used || !(entry.key == key)) entry = {key, IsAggregateName(name), true};
+        return entry.aggregate ? name : std::string_view{};
+    }
+
+private:
+    struct Entry {
+        PackedTag key;
+        bool aggregate = false;
+        bool used = false;
+    };
+    std::array<Entry, kTagSlots> FEntries{};
+};
 
 // The state of one read: the statement, transaction and securities being built from the tokens, and
 // the accounts created so far.
@@ -710,13 +739,13 @@ private:
         }
         // No tag that the reader knows by name is also an investment aggregate.
         const bool other = id == Tag::Other;
-        const std::string_view opened = other ? InvestmentAggregate(tag, false) : "";
+        const std::string_view opened = other ? FAggregates.Find(tag, false) : "";
         if (id == Tag::StmtTrn || !opened.empty()) {
             if (FInTransaction) CompleteTransaction();
             for (std::string& text : FTexts) text.clear();
             FAction = opened;
             FInTransaction = true;
-        } else if (id == Tag::StmtTrnEnd || (other && !InvestmentAggregate(tag, true).empty())) {
+        } else if (id == Tag::StmtTrnEnd || (other && !FAggregates.Find(tag, true).empty())) {
             if (FInTransaction) CompleteTransaction();
         }
     }
@@ -782,6 +811,7 @@ private:
     bool FInSecList = false;
     bool FInSecInfo = false;
     std::array<std::string, ttCount> FTexts;
+    AggregateNames FAggregates;
     std::string FAction;
     std::string FSecurityId;
     std::string FSecurityIdType;

@@ -484,11 +484,17 @@ private:
             }
             value = FDateText;
         }
+        // Statements list several records a day: the same text as the last one reads the same,
+        // and recognition is the dearest step of a record.
+        if (FLastDateRead && value == FLastDateText) return FLastDate;
         // A date that cannot be read is left empty rather than replaced by today's date: a
         // plausible but invented date would slip unnoticed into the user's books.
         TDate date = 0;
-        if (TDateHelper::ConvertDate(value, date, FDateFormat, 0)) return date;
-        return 0;
+        if (!TDateHelper::ConvertDate(value, date, FDateFormat, 0)) date = 0;
+        FLastDateText.assign(value);
+        FLastDate = date;
+        FLastDateRead = true;
+        return date;
     }
 
     void StartSplitLine() {
@@ -538,6 +544,9 @@ private:
     std::string FSecuritySymbol;
     std::string FSecurityType;
     std::string FDateText;
+    bool FLastDateRead = false;  // FLastDateText read as FLastDate
+    std::string FLastDateText;
+    TDate FLastDate = 0;
     bool FHasDeferredU = false;  // FDeferredU waits to be applied to FPending
     std::string FDeferredU;
     int FCount = 0;
