@@ -516,7 +516,10 @@ void TParsedFilePresenter::AdjustColumnWidthByHeader(QTableView* lv) {
 
 void TParsedFilePresenter::PopulateSecurityDetails() {
     TParsedListModel* model = TransactionsModel();
-    if (model == nullptr) return;
+    // Without a known security no row can be completed, and a bank statement's many rows need
+    // not be visited.
+    const TSecurityList* securities = SecurityList();
+    if (model == nullptr || securities == nullptr || securities->Count() == 0) return;
     for (int row = 0; row < model->RowCount(); ++row) {
         TParsedTransaction* T = model->Transaction(row);
         // Only a name is looked up: a row that names its security by id alone keeps it.

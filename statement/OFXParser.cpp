@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -175,9 +177,11 @@ private:
                 return;
             }
             FTag.resize(close - open + 1);
-            for (std::size_t i = 0; i < FTag.size(); ++i) {
-                const char c = FText[open + i];
-                FTag[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            const char* in = FText.data() + open;
+            char* const out = FTag.data();
+            for (std::size_t i = 0, n = FTag.size(); i < n; ++i) {
+                const char c = in[i];
+                out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
             }
             FHasTag = true;
             FScan = FPos = close + 1;
@@ -352,13 +356,36 @@ struct PackedTag {
     std::uint64_t high = 0;
     bool operator==(const PackedTag&) const = default;
 
+    // False, and key unchanged, for a longer tag. The bytes are loaded in words that may
+    // overlap rather than copied into a zeroed buffer: reading that buffer back at once stalls
+    // on every tag of a file.
     static bool Pack(std::string_view tag, PackedTag& key) {
-        if (tag.size() > 16) return false;
-        for (std::size_t i = 0; i < tag.size(); ++i) {
-            std::uint64_t& word = i < 8 ? key.low : key.high;
-            word |= std::uint64_t{static_cast<unsigned char>(tag[i])} << (8 * (i % 8));
+        static_assert(std::endian::native == std::endian::little, "bytes are packed from the low end");
+        const std::size_t n = tag.size();
+        const char* p = tag.data();
+        if (n > 16) return false;
+        if (n >= 8) {
+            key.low = Load<std::uint64_t>(p);
+            key.high = n > 8 ? Load<std::uint64_t>(p + n - 8) >> (8 * (16 - n)) : 0;
+        } else if (n >= 4) {
+            key.low = Load<std::uint32_t>(p) |
+                      std::uint64_t{Load<std::uint32_t>(p + n - 4)} << (8 * (n - 4));
+            key.high = 0;
+        } else {
+            key.low = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                key.low |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+            key.high = 0;
         }
         return true;
+    }
+
+private:
+    template <class Word>
+    static Word Load(const char* p) {
+        Word word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
     }
 };
 
@@ -380,9 +407,7 @@ public:
             FSlots[slot] = {key, name.id};
         }
     }
-    Tag Find(std::string_view tag) const {
-        PackedTag key;
-        if (!PackedTag::Pack(tag, key)) return Tag::Other;
+    Tag Find(const PackedTag& key) const {
         for (std::size_t slot = TagSlot(key); FSlots[slot].id != Tag::Other;
              slot = (slot + 1) % kSlots)
             if (FSlots[slot].key == key) return FSlots[slot].id;
@@ -398,9 +423,10 @@ private:
     std::array<Entry, kSlots> FSlots{};
 };
 
-Tag LookUp(std::string_view tag) {
+// Tag::Other also for a tag too long to be packed.
+Tag LookUp(const std::optional<PackedTag>& key) {
     static const TagTable table;
-    return table.Find(tag);
+    return key ? table.Find(*key) : Tag::Other;
 }
 
 // The name between the brackets of `tag` when it is an opening (or, with `closing`, a closing)
@@ -420,13 +446,13 @@ bool IsAggregateName(std::string_view name) {
 // every tag, which in an XML file is every closing tag of every transaction.
 class AggregateNames {
 public:
-    std::string_view Find(std::string_view tag, bool closing) {
+    // key: the tag packed, when it is short enough.
+    std::string_view Find(std::string_view tag, const std::optional<PackedTag>& key, bool closing) {
         const std::string_view name = NameInTag(tag, closing);
         if (name.empty()) return {};
-        PackedTag key;
-        if (!PackedTag::Pack(tag, key)) return IsAggregateName(name) ? name : std::string_view{};
-        Entry& entry = FEntries[TagSlot(key)];
-        if (!entry.used || !(entry.key == key)) entry = {key, IsAggregateName(name), true};
+        if (!key) return IsAggregateName(name) ? name : std::string_view{};
+        Entry& entry = FEntries[TagSlot(*key)];
+        if (!entry.used || !(entry.key == *key)) entry = {*key, IsAggregateName(name), true};
         return entry.aggregate ? name : std::string_view{};
     }
 
@@ -451,7 +477,9 @@ public:
 
     // Returns true when the token must be processed again as the next one.
     bool Process(const std::string& tag, std::string_view value) {
-        const Tag id = LookUp(tag);
+        std::optional<PackedTag> key(std::in_place);
+        if (!PackedTag::Pack(tag, *key)) key.reset();
+        const Tag id = LookUp(key);
         ProcessSecurities(id, value);
         bool again = false;
         switch (id) {
@@ -477,7 +505,7 @@ public:
         }
         if (FInStatement) {
             ProcessAccount(id, value);
-            ProcessBoundaries(id, tag);
+            ProcessBoundaries(id, tag, key);
             if (FInTransaction && id >= Tag::TrnType) {
                 const std::size_t slot =
                     id == Tag::Total
@@ -729,7 +757,7 @@ private:
         FCurrent = account;
     }
 
-    void ProcessBoundaries(Tag id, const std::string& tag) {
+    void ProcessBoundaries(Tag id, const std::string& tag, const std::optional<PackedTag>& key) {
         // SGML exports often close no element: the last transaction then runs into the
         // balances, or to the end of its list, and ends there.
         if (id == Tag::LedgerBal || id == Tag::AvailBal || id == Tag::BankTranListEnd ||
@@ -739,13 +767,13 @@ private:
         }
         // No tag that the reader knows by name is also an investment aggregate.
         const bool other = id == Tag::Other;
-        const std::string_view opened = other ? FAggregates.Find(tag, false) : "";
+        const std::string_view opened = other ? FAggregates.Find(tag, key, false) : "";
         if (id == Tag::StmtTrn || !opened.empty()) {
             if (FInTransaction) CompleteTransaction();
             for (std::string& text : FTexts) text.clear();
             FAction = opened;
             FInTransaction = true;
-        } else if (id == Tag::StmtTrnEnd || (other && !FAggregates.Find(tag, true).empty())) {
+        } else if (id == Tag::StmtTrnEnd || (other && !FAggregates.Find(tag, key, true).empty())) {
             if (FInTransaction) CompleteTransaction();
         }
     }

@@ -473,10 +473,14 @@ TextFileLines::TextFileLines(const std::string& path, std::size_t blockSize)
 }
 
 void TextFileLines::ReadBlock() {
-    const std::size_t had = FRaw.size();
-    FRaw.resize(had + FBlockSize);
-    const std::size_t got = std::fread(FRaw.data() + had, 1, FBlockSize, FFile.get());
-    FRaw.resize(had + got);
+    ReadBlockInto(FRaw);
+}
+
+void TextFileLines::ReadBlockInto(std::string& target) {
+    const std::size_t had = target.size();
+    target.resize(had + FBlockSize);
+    const std::size_t got = std::fread(target.data() + had, 1, FBlockSize, FFile.get());
+    target.resize(had + got);
     if (got < FBlockSize) {
         if (std::ferror(FFile.get())) throw std::runtime_error("Cannot read " + FPath);
         FEof = true;
@@ -495,6 +499,11 @@ bool TextFileLines::Refill() {
     }
     FScan -= FPos;
     FPos = 0;
+    if (FEncoding == TextEncoding::Utf8 && FRaw.empty()) {
+        // Checked in advance: the bytes are the text, read where they are taken from.
+        ReadBlockInto(FText);
+        return true;
+    }
     if (!FEof) ReadBlock();
     FRaw.erase(0, DecodeBlock(FEncoding, FRaw, FEof, FText));
     return true;

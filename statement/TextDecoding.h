@@ -135,6 +135,7 @@ private:
     // Consumes the LF of a CR LF whose CR ended the last line; false when more text is needed.
     bool SkipPendingLf();
     void ReadBlock();
+    void ReadBlockInto(std::string& target);
 
     std::string FPath;
     std::unique_ptr<std::FILE, Closer> FFile;
