@@ -18,6 +18,7 @@
 #include "statement/DateHelper.h"
 #include "statement/FormatSettings.h"
 #include "statement/ParserHelper.h"
+#include "statement/ReadAheadLines.h"
 
 namespace PresenterTexts {
 QString ClickBrowse = QStringLiteral("Click Browse or type a filename here...");
@@ -171,15 +172,16 @@ TParsedListModel* TParsedFilePresenter::MemorizedModel() const {
 void TParsedFilePresenter::ShowFile(const QString& aFileName, const QString&, int DateFormatIndex) {
     if (FBusy) return;
     // The source page shows the whole text; without one the file is read a block at a time, so
-    // that its text is never held whole next to the records read from it.
+    // that its text is never held whole next to the records read from it, and ahead of the
+    // reader on a thread of its own.
     TextLines lines;
-    std::unique_ptr<TextFileLines> blocks;
+    std::unique_ptr<LineSource> blocks;
     try {
         const std::string path = QFile::encodeName(aFileName).toStdString();
         if (FSourceView)
             lines = TextLines::FromFile(path);
         else
-            blocks = std::make_unique<TextFileLines>(path);
+            blocks = std::make_unique<ReadAheadLines>(std::make_unique<TextFileLines>(path));
     } catch (const std::exception&) {
         MsgBox(PresenterTexts::CannotOpenFile, MB_ICONSTOP);
         return;
@@ -201,7 +203,7 @@ void TParsedFilePresenter::ShowFile(const QString& aFileName, const QString&, in
 
         const std::string dateOrder = TDateHelper::GetDateFormatByIndex(DateFormatIndex, nullptr);
         TextLinesSource wholeText(lines);
-        LineSource& source = blocks ? static_cast<LineSource&>(*blocks) : wholeText;
+        LineSource& source = blocks ? *blocks : wholeText;
         const int found = ParseStringsByExtension(
             source, aFileName.toStdString(),
             [this](int mode, int progress) { return LoadingProgress(mode, progress); },
