@@ -19,10 +19,13 @@
 #include "statement/AmountHelper.h"
 #include "statement/DateSerial.h"
 #include "statement/FormatSettings.h"
+#include "statement/ParallelFor.h"
 #include "statement/ParserHelper.h"
 #include "statement/TextPrimitives.h"
 
 namespace {
+
+constexpr std::size_t kMendedAhead = 1 << 16;
 
 constexpr std::string_view kInvestmentTransactionNames =
     "BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,JRNLFUND,JRNLSEC,"
@@ -540,7 +543,8 @@ public:
     }
 
     // Balances each account of the read, resolves its securities and hands its transactions over
-    // until the load callback asks to stop.
+    // until the load callback asks to stop. After a stop, records of the current stretch that
+    // were not handed over may have their memos mended already.
     void Report(const TLoadCallback& load, const TImportItemCallback& view) {
         for (TParsedAccount* account : FAccounts) {
             Settle(account);
@@ -548,7 +552,16 @@ public:
             // The list is copied: a receiver may free a record as soon as it has it.
             const std::vector<TParsedTransaction*> transactions = account->Transactions();
             for (std::size_t i = 0; i < transactions.size(); ++i) {
-                transactions[i]->EnhanceMemo();
+                // Memos are mended for a stretch of records at a time, on several threads: it is
+                // much of a large file's work, and no record's mending reads another record.
+                if (i % kMendedAhead == 0) {
+                    const std::size_t first = i;
+                    const std::size_t count = std::min(kMendedAhead, transactions.size() - i);
+                    ParallelFor(count, [&](std::size_t from, std::size_t to) {
+                        for (std::size_t k = first + from; k < first + to; ++k)
+                            transactions[k]->EnhanceMemo();
+                    });
+                }
                 view(transactions[i]);
                 if (!load(lmProgress, static_cast<int>(i))) return;
             }

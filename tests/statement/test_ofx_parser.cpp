@@ -896,4 +896,37 @@ TEST_F(OFXReader, MemoLabelsAreMovedToThePayee) {
     EXPECT_EQ(records[0]->Payee(), "CORNER CAFE 0412");
 }
 
+// A long statement's memos are mended on several threads, a stretch at a time: every record must
+// come out as mending it alone gives, across the stretches, in order.
+TEST_F(OFXReader, MemosOfALongStatementAreMendedAsEachAlone) {
+    struct Pair {
+        const char* payee;
+        const char* memo;
+    };
+    const Pair pairs[] = {{"POS PURCHASE", "CORNER  CAFE"},
+                          {"POS PURCHASE - CAFÉ", "CAFÉ"},
+                          {"CORNER CAFE", "POS PURCHASE 0412"},
+                          {"Kiosk  Nord", ""}};
+    constexpr std::size_t kCount = 70000;
+    std::string text = std::string(kHeader) + "<STMTRS>";
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const Pair& pair = pairs[i % std::size(pairs)];
+        text += "<STMTTRN><TRNAMT>-" + std::to_string(i) + "<NAME>" + pair.payee + "<MEMO>" +
+                pair.memo + "</STMTTRN>\n";
+    }
+    text += "</STMTRS>";
+    ASSERT_EQ(Read(text), static_cast<int>(kCount));
+    ASSERT_EQ(records.size(), kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const Pair& pair = pairs[i % std::size(pairs)];
+        TParsedTransaction alone;
+        alone.SetPayee(pair.payee);
+        alone.SetMemo(pair.memo);
+        alone.EnhanceMemo();
+        ASSERT_EQ(records[i]->Payee(), alone.Payee()) << i;
+        ASSERT_EQ(records[i]->Memo(), alone.Memo()) << i;
+        ASSERT_DOUBLE_EQ(records[i]->AmountOut(), static_cast<double>(i)) << i;
+    }
+}
+
 }  // namespace
