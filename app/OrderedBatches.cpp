@@ -21,8 +21,7 @@ struct Slot {
 
 class Batches {
 public:
-    Batches(int rowCount, int threads,
-            const std::function<void(int, int, std::string&)>& make)
+    Batches(int rowCount, int threads, const std::function<void(int, int, std::string&)>& make)
         : FRowCount(rowCount),
           FCount((rowCount + kBatchRows - 1) / kBatchRows),
           FWindow(2 * threads),
@@ -36,9 +35,8 @@ public:
             int batch;
             {
                 std::unique_lock lock(FMutex);
-                FTakenChanged.wait(lock, [&] {
-                    return FStopped || FNext >= FCount || FNext < FTaken + FWindow;
-                });
+                FTakenChanged.wait(
+                    lock, [&] { return FStopped || FNext >= FCount || FNext < FTaken + FWindow; });
                 if (FStopped || FNext >= FCount) return;
                 batch = FNext++;
             }
@@ -106,8 +104,8 @@ private:
 void MakeInOrder(int rowCount, const std::function<void(int, int, std::string&)>& make,
                  const std::function<void(const std::string&)>& take) {
     if (rowCount <= 0) return;
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
-                                                    kMostThreads));
+    const int threads =
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
     if (threads == 1 || rowCount <= kBatchRows) {
         std::string text;
         make(0, rowCount, text);

@@ -11,5 +11,6 @@
 // small whatever rowCount is. make must only read what other threads read too. An exception
 // from make or take stops the work and is raised here once every thread has ended; the batches
 // after it are never taken.
-void MakeInOrder(int rowCount, const std::function<void(int first, int last, std::string& text)>& make,
+void MakeInOrder(int rowCount,
+                 const std::function<void(int first, int last, std::string& text)>& make,
                  const std::function<void(const std::string& text)>& take);

@@ -25,6 +25,7 @@
 
 namespace {
 
+// Records whose memos are mended together, on several threads, before they are handed over.
 constexpr std::size_t kMendedAhead = 1 << 16;
 
 constexpr std::string_view kInvestmentTransactionNames =
@@ -363,7 +364,8 @@ struct PackedTag {
     // overlap rather than copied into a zeroed buffer: reading that buffer back at once stalls
     // on every tag of a file.
     static bool Pack(std::string_view tag, PackedTag& key) {
-        static_assert(std::endian::native == std::endian::little, "bytes are packed from the low end");
+        static_assert(std::endian::native == std::endian::little,
+                      "bytes are packed from the low end");
         const std::size_t n = tag.size();
         const char* p = tag.data();
         if (n > 16) return false;

@@ -8,4 +8,5 @@
 // Calls work(first, last) for parts that together cover [0, count) once, some on other threads,
 // and returns when all are done. Small ranges are worked on the calling thread alone. The first
 // exception raised by a part reaches the caller once every part has ended.
-void ParallelFor(std::size_t count, const std::function<void(std::size_t first, std::size_t last)>& work);
+void ParallelFor(std::size_t count,
+                 const std::function<void(std::size_t first, std::size_t last)>& work);

@@ -59,7 +59,8 @@ void ReadAheadLines::Produce() {
                     break;
                 }
                 const std::string_view line = FSource->Take();
-                if (text.capacity() - text.size() < line.size()) text.reserve(text.size() + line.size());
+                if (text.capacity() - text.size() < line.size())
+                    text.reserve(text.size() + line.size());
                 text.append(line);
                 batch->ends.push_back(text.size());
             }

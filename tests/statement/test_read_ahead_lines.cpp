@@ -32,7 +32,8 @@ private:
 
 std::vector<std::string> Numbered(std::size_t count, std::size_t width = 0) {
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < count; ++i) lines.push_back(std::to_string(i) + std::string(width, 'x'));
+    for (std::size_t i = 0; i < count; ++i)
+        lines.push_back(std::to_string(i) + std::string(width, 'x'));
     return lines;
 }
 
@@ -48,7 +49,8 @@ TEST(ReadAheadLinesTest, GivesEveryLineInOrderAndKeepsTheLastOneTaken) {
         {"one empty line", {""}},
         {"many short lines", Numbered(40000)},
         {"lines longer than a batch", Numbered(3, 700000)},
-        {"long and short lines mixed", [] {
+        {"long and short lines mixed",
+         [] {
              auto lines = Numbered(5000, 100);
              lines.insert(lines.begin() + 2500, std::string(1 << 20, 'y'));
              return lines;
