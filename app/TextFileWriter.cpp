@@ -34,6 +34,12 @@ void TTextFileWriter::WriteLine(std::string_view line) {
 }
 
 void TTextFileWriter::WriteLines(std::string_view lines) {
+    // A large batch is written as it stands rather than copied into the buffer first.
+    if (lines.size() >= kFlushAt / 4) {
+        Flush();
+        Translated([&] { FFile->Write(lines); });
+        return;
+    }
     FBuffer.append(lines);
     if (FBuffer.size() >= kFlushAt) Flush();
 }

@@ -31,7 +31,14 @@ ReadAheadLines::~ReadAheadLines() {
         FStopped = true;
     }
     FChanged.notify_all();
-    FThread.join();
+    if (FThread.joinable()) FThread.join();
+}
+
+void ReadAheadLines::Release() {
+    // The thread has handed over its last batch and touches nothing more.
+    if (FThread.joinable()) FThread.join();
+    FSource.reset();
+    FSpare.clear();
 }
 
 void ReadAheadLines::Produce() {
@@ -84,7 +91,10 @@ bool ReadAheadLines::Ensure() {
     while (!FCurrent || FNext == FCurrent->ends.size()) {
         if (FCurrent) {
             if (FCurrent->error) std::rethrow_exception(FCurrent->error);
-            if (FCurrent->last) return false;
+            if (FCurrent->last) {
+                Release();
+                return false;
+            }
         }
         std::unique_ptr<Batch> next;
         {

@@ -41,8 +41,11 @@ private:
     void Produce();
     // A batch with lines left to take, waited for; false at the end of the lines.
     bool Ensure();
+    // At the end of the lines: the source and the spare batches are freed while the reader still
+    // works on what it read; only the batch with the last line taken is kept.
+    void Release();
 
-    std::unique_ptr<LineSource> FSource;  // used by the thread alone
+    std::unique_ptr<LineSource> FSource;  // used by the thread alone; freed at the end
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::deque<std::unique_ptr<Batch>> FReady;

@@ -162,14 +162,18 @@ TEST(CsvWritersTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_TRUE(Entries(dir).isEmpty());
 }
 
-// A large list reuses its buffers from row to row: the file must still be the list's lines in
-// display order, and a row that cannot be written anywhere in it must fail the whole file.
+// A large list is made on several threads: the file must still be the list's lines in display
+// order, and a row that cannot be written anywhere in it must fail the whole file.
 TEST(CsvWritersTest, ALargeListIsWrittenAsItsLineBuildersGiveIt) {
     OutputEnvironment environment(GermanSettings());
     auto lists = ManyTransactions(40000);
     TParsedListModel& rows = lists->Transactions;
     for (int row = 0; row < rows.RowCount(); row += 7)
         rows.Transaction(row)->SetPayee("Name; with \"quotes\"");
+    // Rows far longer than the rest, so that some parts of the file are written as they were
+    // made and others through the writer's buffer, in between.
+    for (int row = 1; row < rows.RowCount(); row += 9000)
+        rows.Transaction(row)->SetMemo(std::string(300000, 'm'));
     for (int row = 0; row < rows.RowCount(); row += 5) rows.SetChecked(row, false);
     rows.sort(tcAmount, Qt::DescendingOrder);
 
@@ -187,6 +191,7 @@ TEST(CsvWritersTest, ALargeListIsWrittenAsItsLineBuildersGiveIt) {
     const QByteArray written = ReadAll(path);
     EXPECT_TRUE(written == QByteArray::fromStdString(expected));
     EXPECT_TRUE(written.contains("\r\n39999;"));
+    EXPECT_TRUE(written.contains(QByteArray(300000, 'm')));
 
     rows.Transaction(35000)->SetDate(1e9);
     EXPECT_ANY_THROW(WriteCSVFile(path, lists->Presenter, rows, TCsvLayout::General, true, false));
