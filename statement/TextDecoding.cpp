@@ -1,6 +1,7 @@
 #include "statement/TextDecoding.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -8,12 +9,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#include "statement/ParallelFor.h"
 
 namespace {
 
@@ -175,6 +179,56 @@ std::size_t OpenUtf8Tail(std::string_view s) {
         return need > k ? k : 0;
     }
     return 0;
+}
+
+// Whether bytes [from, to) of the file, or up to its end when it ends sooner, are valid UTF-8 on
+// their own, read a block at a time. Gives up, with false, once `valid` is false.
+bool ValidUtf8Range(int fd, std::uint64_t from, std::uint64_t to, const std::string& path,
+                    std::atomic<bool>& valid) {
+    constexpr std::size_t kBlock = 1 << 20;
+    std::string block(kBlock + 4, '\0');
+    std::size_t carried = 0;  // an open sequence from the block before
+    while (from < to && valid.load(std::memory_order_relaxed)) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - from));
+        const ssize_t got =
+            pread(fd, block.data() + carried, want, static_cast<off_t>(from));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw std::runtime_error("Cannot read " + path);
+        if (got == 0) break;
+        from += static_cast<std::uint64_t>(got);
+        const std::string_view text(block.data(), carried + static_cast<std::size_t>(got));
+        const std::size_t open = from >= to ? 0 : OpenUtf8Tail(text);
+        if (!IsValidUtf8(text.substr(0, text.size() - open))) return false;
+        std::memmove(block.data(), text.data() + text.size() - open, open);
+        carried = open;
+    }
+    return valid.load(std::memory_order_relaxed) &&
+           IsValidUtf8(std::string_view(block.data(), carried));
+}
+
+// The first position from `at` on that does not continue a UTF-8 sequence, at most three bytes
+// on: parts that start there split no valid sequence, so the file is valid exactly when every
+// part is.
+std::uint64_t PartStart(int fd, std::uint64_t at, std::uint64_t size) {
+    if (at == 0 || at >= size) return std::min(at, size);
+    unsigned char bytes[3];
+    const ssize_t got = pread(fd, bytes, sizeof bytes, static_cast<off_t>(at));
+    for (ssize_t i = 0; i < got && (bytes[i] & 0xC0) == 0x80; ++i) ++at;
+    return at;
+}
+
+// The validity pass over a regular file: its parts are read and checked by several threads,
+// then whatever was added after its size was taken.
+bool IsValidUtf8File(int fd, std::uint64_t size, const std::string& path) {
+    constexpr std::uint64_t kUnit = 4096;
+    std::atomic<bool> valid{true};
+    ParallelFor(static_cast<std::size_t>((size + kUnit - 1) / kUnit),
+                [&](std::size_t first, std::size_t last) {
+                    const std::uint64_t from = PartStart(fd, first * kUnit, size);
+                    const std::uint64_t to = PartStart(fd, std::min(last * kUnit, size), size);
+                    if (!ValidUtf8Range(fd, from, to, path, valid)) valid = false;
+                });
+    return valid && ValidUtf8Range(fd, size, UINT64_MAX, path, valid);
 }
 
 // How many bytes at the end of s (UTF-16) a following block may complete: an odd byte, and a
@@ -449,18 +503,11 @@ TextFileLines::TextFileLines(const std::string& path, std::size_t blockSize)
         FRaw.erase(0, 2);
     } else {
         // One pass over the whole file decides, since a single byte near its end may make it
-        // Windows-1252; then reading starts over.
-        bool valid = true;
-        for (;;) {
-            const std::size_t open = FEof ? 0 : OpenUtf8Tail(FRaw);
-            if (!IsValidUtf8(std::string_view(FRaw).substr(0, FRaw.size() - open))) {
-                valid = false;
-                break;
-            }
-            if (FEof) break;
-            FRaw.erase(0, FRaw.size() - open);
-            ReadBlock();
-        }
+        // Windows-1252; then reading starts over. A pipe is whole in FRaw already.
+        const bool valid = S_ISREG(info.st_mode)
+                               ? IsValidUtf8File(fileno(FFile.get()),
+                                                 static_cast<std::uint64_t>(info.st_size), path)
+                               : IsValidUtf8(FRaw);
         FEncoding = valid ? TextEncoding::Utf8 : TextEncoding::Windows1252;
         if (S_ISREG(info.st_mode)) {
             if (std::fseek(FFile.get(), 0, SEEK_SET) != 0) {

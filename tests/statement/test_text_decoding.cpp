@@ -318,6 +318,45 @@ TEST(TextFileLines, SameLinesAsTheWholeText) {
     }
 }
 
+// A large file is checked for UTF-8 in parts, by several threads where there are cores for it;
+// with two parts this size splits at 10 MiB. Sequences cut there, and faults placed there or at
+// the end, must decide the encoding as the whole text decoded at once does.
+TEST(TextFileLines, LargeFilesAreCheckedInParts) {
+    constexpr std::size_t kSize = 20 << 20;
+    constexpr std::size_t kSplit = 10 << 20;
+    const auto repeated = [](const std::string& period) {
+        std::string text;
+        text.reserve(kSize);
+        while (text.size() + period.size() <= kSize) text += period;
+        text.append(kSize - text.size(), 'z');
+        return text;
+    };
+    // Both periods put a sequence's continuation byte at the split.
+    const std::string euros = repeated("ab\xE2\x82\xAC\n");
+    const std::string emoji = repeated("a\xF0\x9F\x98\x80\n");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding expected;
+    };
+    std::vector<Case> cases = {{"three-byte sequences", euros, TextEncoding::Utf8},
+                               {"four-byte sequences", emoji, TextEncoding::Utf8}};
+    cases.push_back({"continuation bytes across the split", euros, TextEncoding::Windows1252});
+    std::fill_n(cases.back().bytes.begin() + kSplit - 2, 4, '\x80');
+    cases.push_back({"invalid byte at the split", euros, TextEncoding::Windows1252});
+    cases.back().bytes[kSplit] = '\xFF';
+    cases.push_back({"windows-1252 byte near the end", emoji, TextEncoding::Windows1252});
+    cases.back().bytes[kSize - 3] = '\x96';
+    cases.push_back({"sequence cut by the end", emoji, TextEncoding::Windows1252});
+    cases.back().bytes.replace(kSize - 2, 2, "\xF0\x9F");
+    for (const Case& c : cases) {
+        ASSERT_EQ(TextLines::FromBytes(c.bytes).Encoding(), c.expected) << c.name;
+        const TempFile file(c.bytes);
+        TextFileLines lines(file.Path());
+        EXPECT_EQ(lines.Encoding(), c.expected) << c.name;
+    }
+}
+
 TEST(TextFileLines, UnreadableFiles) {
     const auto folder = std::filesystem::temp_directory_path();
     EXPECT_THROW(TextFileLines((folder / "no such dir" / "x.qif").string()), std::runtime_error);
